@@ -1,0 +1,50 @@
+// Where the bytes of an encoded picture are, and random access to them.
+#pragma once
+
+#include "platform/formats/Status.h"
+#include "platform/win32/Stream.h"
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace formats {
+
+/// An opened source.
+class Input
+{
+public:
+    virtual ~Input() = default;
+
+    virtual UINT64 Size() const = 0;
+
+    /// Answers the number of bytes read. That may be fewer than Size promises: files can shrink.
+    virtual std::size_t ReadAt(UINT64 offset, std::span<BYTE> bytes) const noexcept = 0;
+};
+
+/// A cheap, copyable description of encoded bytes. A file is opened anew for each use and held by no descriptor in
+/// between, so a program can keep a whole photo library loaded.
+class Source
+{
+public:
+    static Source FromFile(std::wstring_view path);
+    /// The caller keeps the bytes alive for as long as the source is used.
+    static Source FromMemory(std::span<const BYTE> bytes);
+    /// The whole stream, wherever its position is. The source holds a reference to it.
+    static Source FromStream(IStream* stream);
+
+    /// The `size` bytes from `offset` on, as far as there are any.
+    Source Slice(UINT64 offset, UINT64 size) const;
+
+    Status Open(std::unique_ptr<Input>& input) const noexcept;
+
+private:
+    using Opener = std::function<Status(std::unique_ptr<Input>&)>;
+
+    explicit Source(Opener open) : m_open(std::move(open)) {}
+
+    Opener m_open;
+};
+
+} // namespace formats

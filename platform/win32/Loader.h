@@ -1,0 +1,34 @@
+// Loading shared objects by their DLL names: a final ".dll" is read as ".so", and "shell32.dll" is this library.
+#pragma once
+
+#include "platform/win32/Types.h"
+
+#include <filesystem>
+
+using HMODULE = struct ModuleHandle*;
+
+/// Accepted and without effect: a shared object finds its own dependencies through its run path.
+inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 8;
+
+HMODULE LoadLibraryW(const wchar_t* path);
+HMODULE LoadLibraryExW(const wchar_t* path, HANDLE reserved, DWORD flags);
+BOOL FreeLibrary(HMODULE module);
+void* GetProcAddress(HMODULE module, const char* name);
+
+/// The path of the host executable (`module` must be null): the process's executable when a folder "Common" lies
+/// beside it, and otherwise, as under a stock interpreter, this library. Answers the length; 0 when it does not fit.
+DWORD GetModuleFileNameW(HMODULE module, wchar_t* path, DWORD size);
+
+namespace platform {
+
+/// GetProcAddress for an export of a known function type.
+template <class Function>
+Function* GetExport(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Function*>(GetProcAddress(module, name));
+}
+
+/// The folder that this library was loaded from.
+std::filesystem::path LibraryFolder();
+
+} // namespace platform
