@@ -23,9 +23,11 @@ struct Orientation
 };
 
 /// `destination` has the turned size and the source's bytes per pixel, and does not overlap the source.
-void Reorient(ConstPixelView source, PixelView destination, Orientation orientation) noexcept;
+/// With `keepFourthByte` only the colours move.
+void Reorient(ConstPixelView source, PixelView destination, Orientation orientation,
+              bool keepFourthByte = false) noexcept;
 
 /// For the orientations that do not swap the sides.
-void ReorientInPlace(PixelView pixels, Orientation orientation) noexcept;
+void ReorientInPlace(PixelView pixels, Orientation orientation, bool keepFourthByte = false) noexcept;
 
 } // namespace primitives

@@ -35,4 +35,11 @@ inline bool Resample(ConstPixelView source, PixelView destination, Filter filter
     return Resample(source, destination, {0, 0, destination.width, destination.height}, filter, fourthByte);
 }
 
+/// The bytes of work memory for stretching a source over a whole destination: about a megabyte at most.
+int ResampleWorkSize(Size source, Size destination, Filter filter) noexcept;
+
+/// Stretches the source over the whole destination in the caller's work memory, which need not be aligned or cleared.
+void ResampleWith(BYTE* work, ConstPixelView source, PixelView destination, Filter filter,
+                  FourthByte fourthByte) noexcept;
+
 } // namespace primitives

@@ -1,0 +1,75 @@
+// The kernels that copy, mirror, transpose and premultiply.
+#pragma once
+
+#include "platform/primitives/kernels/Vectors.h"
+
+namespace primitives::kernels {
+
+static void CopyRow(const BYTE* source, Packing from, BYTE* destination, Packing to, int width)
+{
+    InSteps(width, kLanes, [=](std::ptrdiff_t x, int count) KERNEL_INLINE {
+        const Pixels pixels = LoadPixels(source + x * PixelBytes(from), from, count);
+        StorePixels(destination + x * PixelBytes(to), pixels, to, count);
+    });
+}
+
+static void ReverseRow(const BYTE* source, BYTE* destination, Packing packing, int width)
+{
+    const int size = PixelBytes(packing);
+    InSteps(width, kLanes, [=](std::ptrdiff_t x, int count) KERNEL_INLINE {
+        const Pixels pixels = LoadPixels(source + (width - x - count) * size, packing, count);
+        Pixels reversed = __builtin_shufflevector(pixels, pixels, 7, 6, 5, 4, 3, 2, 1, 0);
+        if (count < kLanes) {
+            for (int i = 0; i < count; ++i)
+                reversed[i] = pixels[count - 1 - i];
+        }
+        StorePixels(destination + x * size, reversed, packing, count);
+    });
+}
+
+/// At most 8 x 8 pixels.
+KERNEL_HELPER void TransposeTile(const BYTE* source, std::ptrdiff_t sourceStride, BYTE* destination,
+                                 std::ptrdiff_t destinationStride, Packing packing, int width, int height)
+{
+    Pixels rows[kLanes];
+#pragma GCC unroll 8
+    for (int i = 0; i < kLanes; ++i)
+        rows[i] = i < width ? LoadPixels(source + i * sourceStride, packing, height) : Pixels{};
+    TransposeHalves(rows);
+    TransposeHalves(rows + 4);
+#pragma GCC unroll 8
+    for (int i = 0; i < height; ++i) {
+        const Pixels column = i < 4 ? __builtin_shufflevector(rows[i], rows[i + 4], 0, 1, 2, 3, 8, 9, 10, 11)
+                                    : __builtin_shufflevector(rows[i - 4], rows[i], 4, 5, 6, 7, 12, 13, 14, 15);
+        StorePixels(destination + i * destinationStride, column, packing, width);
+    }
+}
+
+static void Transpose(const BYTE* source, std::ptrdiff_t sourceStride, BYTE* destination,
+                      std::ptrdiff_t destinationStride, Packing packing, int width, int height)
+{
+    const int size = PixelBytes(packing);
+    InSteps(width, kLanes, [=](std::ptrdiff_t x, int columns) KERNEL_INLINE {
+        InSteps(height, kLanes, [=](std::ptrdiff_t y, int rows) KERNEL_INLINE {
+            TransposeTile(source + x * sourceStride + y * size, sourceStride,
+                          destination + y * destinationStride + x * size, destinationStride, packing, columns, rows);
+        });
+    });
+}
+
+static void PremultiplyRow(BYTE* pixels, int width)
+{
+    using Words = WORD __attribute__((vector_size(32)));
+    InSteps(width, kLanes, [=](std::ptrdiff_t x, int count) KERNEL_INLINE {
+        const Pixels straight = LoadPixels(pixels + x * 4, Packing::Four, count);
+        const auto alpha = Words(straight >> 24 | straight >> 24 << 16);
+        const auto scaled = [=](Words colours) KERNEL_INLINE {
+            const Words product = colours * alpha;
+            return (product + 1 + (product >> 8)) >> 8; // product / 255
+        };
+        const auto colours = Pixels(scaled(Words(straight) & 0xFF) | scaled(Words(straight) >> 8) << 8);
+        StorePixels(pixels + x * 4, colours, Packing::FourKept, count);
+    });
+}
+
+} // namespace primitives::kernels
