@@ -73,24 +73,15 @@ private:
     UINT64 m_size;
 };
 
-class SliceInput final : public Input
+class OwningSlice final : public InputSlice
 {
 public:
-    SliceInput(std::unique_ptr<Input> whole, UINT64 offset, UINT64 size)
-        : m_whole(std::move(whole)), m_offset(offset), m_size(Available(m_whole->Size(), offset, size))
+    OwningSlice(std::unique_ptr<Input> whole, UINT64 offset, UINT64 size)
+        : InputSlice(*whole, offset, size), m_owned(std::move(whole))
     {}
 
-    UINT64 Size() const override { return m_size; }
-
-    std::size_t ReadAt(UINT64 offset, std::span<BYTE> bytes) const noexcept override
-    {
-        return m_whole->ReadAt(m_offset + offset, bytes.first(Available(m_size, offset, bytes.size())));
-    }
-
 private:
-    std::unique_ptr<Input> m_whole;
-    UINT64 m_offset;
-    UINT64 m_size;
+    std::unique_ptr<Input> m_owned;
 };
 
 Status StatusOfLastError()
@@ -115,6 +106,15 @@ std::wstring AbsolutePath(std::wstring_view path)
 }
 
 } // namespace
+
+InputSlice::InputSlice(const Input& whole, UINT64 offset, UINT64 size)
+    : m_whole(whole), m_offset(offset), m_size(Available(whole.Size(), offset, size))
+{}
+
+std::size_t InputSlice::ReadAt(UINT64 offset, std::span<BYTE> bytes) const noexcept
+{
+    return m_whole.ReadAt(m_offset + offset, bytes.first(Available(m_size, offset, bytes.size())));
+}
 
 Source Source::FromFile(std::wstring_view path)
 {
@@ -151,7 +151,7 @@ Source Source::Slice(UINT64 offset, UINT64 size) const
     return Source([whole = *this, offset, size](std::unique_ptr<Input>& input) {
         const Status status = whole.Open(input);
         if (status == Status::Ok)
-            input = std::make_unique<SliceInput>(std::move(input), offset, size);
+            input = std::make_unique<OwningSlice>(std::move(input), offset, size);
         return status;
     });
 }

@@ -23,6 +23,21 @@ public:
     virtual std::size_t ReadAt(UINT64 offset, std::span<BYTE> bytes) const noexcept = 0;
 };
 
+/// The `size` bytes from `offset` on of an input that outlives the slice, as far as there are any.
+class InputSlice : public Input
+{
+public:
+    InputSlice(const Input& whole, UINT64 offset, UINT64 size);
+
+    UINT64 Size() const override { return m_size; }
+    std::size_t ReadAt(UINT64 offset, std::span<BYTE> bytes) const noexcept override;
+
+private:
+    const Input& m_whole;
+    UINT64 m_offset;
+    UINT64 m_size;
+};
+
 /// A cheap, copyable description of encoded bytes. A file is opened anew for each use and held by no descriptor in
 /// between, so a program can keep a whole photo library loaded.
 class Source
