@@ -1,14 +1,21 @@
 #include "platform/formats/Formats.h"
 
+#include "platform/formats/Bmp.h"
 #include "platform/formats/Bytes.h"
 #include "platform/formats/ExifReader.h"
+#include "platform/formats/Gif.h"
+#include "platform/formats/Ico.h"
 #include "platform/formats/Jpeg.h"
 #include "platform/formats/Png.h"
+#include "platform/formats/Tiff.h"
+#include "platform/formats/WebP.h"
 
 #include <array>
 
 namespace formats {
 namespace {
+
+using namespace std::string_view_literals;
 
 struct Codec
 {
@@ -23,6 +30,11 @@ struct Codec
 constexpr Codec kCodecs[] = {
     {Format::Jpeg, {"\xFF\xD8\xFF"}, 0, OpenJpeg, WriteJpeg, ReadJpegMetadata},
     {Format::Png, {kPngSignature}, 0, OpenPng, WritePng},
+    {Format::Bmp, {"BM"}, 0, OpenBmp, WriteBmp},
+    {Format::Gif, {"GIF87a", "GIF89a"}, 0, OpenGif},
+    {Format::Tiff, {"II*\0"sv, "MM\0*"sv, "II+\0"sv, "MM\0+"sv}, 0, OpenTiff, WriteTiff, ReadTiffMetadata},
+    {Format::Ico, {"\0\0\1\0"sv}, 0, OpenIco},
+    {Format::WebP, {"WEBPVP8"}, 8, OpenWebP},
 };
 
 const Codec& Identify(const Input& input)

@@ -51,7 +51,7 @@ void MakeOpaque(primitives::PixelView pixels)
     if (pixels.layout == primitives::Layout::Bgr24)
         return;
     for (int y = 0; y < pixels.height; ++y) {
-        for (Bgra& pixel : std::span(reinterpret_cast<Bgra*>(pixels.Row(y)), pixels.width))
+        for (Bgra& pixel : RowOf(pixels, y))
             pixel.alpha = 255;
     }
 }

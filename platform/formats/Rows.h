@@ -18,6 +18,12 @@ struct Bgra
 
 using Palette = std::array<Bgra, 256>;
 
+/// A row of a view that has 4-byte pixels.
+inline std::span<Bgra> RowOf(primitives::PixelView pixels, int y)
+{
+    return {reinterpret_cast<Bgra*>(pixels.Row(y)), static_cast<std::size_t>(pixels.width)};
+}
+
 /// `count` (2 to 256) even steps from black to white.
 Palette GreyPalette(int count);
 

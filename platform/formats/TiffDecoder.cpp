@@ -1,0 +1,265 @@
+#include "platform/formats/Tiff.h"
+#include "platform/formats/TiffDirectory.h"
+#include "platform/formats/TiffLibrary.h"
+#include "platform/formats/TiffSamples.h"
+
+namespace formats {
+namespace {
+
+using primitives::PixelView;
+using Alpha = TiffSamples::Alpha;
+using Colours = TiffSamples::Colours;
+
+class InputStream final : public TiffStream
+{
+public:
+    explicit InputStream(const Input& input) : m_reader(input) {}
+
+private:
+    UINT64 Size() const override { return m_reader.Size(); }
+
+    std::size_t ReadAt(UINT64 offset, std::span<BYTE> bytes) noexcept override
+    {
+        m_reader.Seek(offset);
+        return m_reader.Read(bytes.first(std::min(bytes.size(), Size() - std::min(offset, Size()))));
+    }
+
+    ByteReader m_reader;
+};
+
+/// The most bytes of samples that one compressed byte can stand for.
+UINT64 BestCompression(WORD scheme, UINT64 rowSize)
+{
+    switch (scheme) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64;
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG:
+    case COMPRESSION_LZW:
+        return 2731;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+        return 8 * rowSize; // a row that repeats takes a bit
+    default:
+        return 1 << 15;
+    }
+}
+
+/// Grey, palette, RGB and CMYK pictures are put together here, block by block (a block is a strip or a tile), since
+/// the library's own conversion premultiplies. The rarer colour models are left to that.
+class TiffDecoder final : public Decoder
+{
+public:
+    explicit TiffDecoder(const Input& input)
+        : m_stream(input),
+          m_tiff(m_stream.Open("rm", std::clamp<UINT64>(input.Size(), 256 << 20, platform::kMaxBlockSize)))
+    {
+        Require(m_tiff && TIFFIsCODECConfigured(Field<WORD>(TIFFTAG_COMPRESSION)));
+        m_header.format = Format::Tiff;
+        m_header.size = CheckedSize(Field<DWORD>(TIFFTAG_IMAGEWIDTH), Field<DWORD>(TIFFTAG_IMAGELENGTH));
+        m_planar = Field<WORD>(TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE;
+        m_samples = DescribeSamples(input);
+        std::array<char, 1024> reason{};
+        Require(m_samples || TIFFRGBAImageOK(m_tiff.get(), reason.data()));
+        const bool grey = m_samples && m_samples->colours == Colours::Indexed &&
+                          Field<WORD>(TIFFTAG_PHOTOMETRIC) != PHOTOMETRIC_PALETTE;
+        m_header.channels = grey ? 1 : m_samples && m_samples->colours == Colours::Inks ? 4 : 3;
+        m_header.hasAlpha = m_samples && m_samples->alpha != Alpha::None;
+        if (const auto unit = Field<WORD>(TIFFTAG_RESOLUTIONUNIT); unit != RESUNIT_NONE)
+            m_header.resolution = ToResolution(Field<float>(TIFFTAG_XRESOLUTION), Field<float>(TIFFTAG_YRESOLUTION),
+                                               unit == RESUNIT_CENTIMETER ? kCentimetresPerInch : 1);
+        MeasureBlocks(input);
+    }
+
+    void Decode(PixelView destination) override
+    {
+        if (m_samples)
+            DecodeBlocks(*m_samples, destination);
+        else
+            DecodeByLibrary(destination);
+    }
+
+private:
+    /// The field's value or default; 0 when it has neither.
+    template <class Value>
+    Value Field(DWORD tag) const
+    {
+        Value value{};
+        TIFFGetFieldDefaulted(m_tiff.get(), tag, &value);
+        return value;
+    }
+
+    std::optional<Colours> FindColours()
+    {
+        switch (Field<WORD>(TIFFTAG_PHOTOMETRIC)) {
+        case PHOTOMETRIC_MINISWHITE:
+        case PHOTOMETRIC_MINISBLACK:
+        case PHOTOMETRIC_PALETTE:
+            return Colours::Indexed;
+        case PHOTOMETRIC_RGB:
+            return Colours::Rgb;
+        case PHOTOMETRIC_SEPARATED:
+            return Colours::Inks;
+        case PHOTOMETRIC_YCBCR: // which the JPEG codec can convert as it decodes
+            if (Field<WORD>(TIFFTAG_COMPRESSION) == COMPRESSION_JPEG && !m_planar &&
+                TIFFSetField(m_tiff.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+                return Colours::Rgb;
+            return std::nullopt;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    /// The meaning of the sample after the colours.
+    Alpha FindAlpha(const Input& input, Colours colours) const
+    {
+        WORD count = 0;
+        const WORD* kinds = nullptr;
+        TIFFGetFieldDefaulted(m_tiff.get(), TIFFTAG_EXTRASAMPLES, &count, &kinds);
+        if (count != 0 && kinds[0] != EXTRASAMPLE_UNSPECIFIED)
+            return kinds[0] == EXTRASAMPLE_ASSOCALPHA ? Alpha::Premultiplied : Alpha::Straight;
+        // Old writers stored RGB with alpha without saying so. The library makes up the field when it is missing.
+        const TiffDirectory stored = TiffReader(input).First();
+        const bool untold = !stored.entries.empty() && !stored.Find(TIFFTAG_EXTRASAMPLES);
+        return colours == Colours::Rgb && untold ? Alpha::Straight : Alpha::None;
+    }
+
+    Palette MakePalette(int bits) const
+    {
+        const int count = 1 << std::min(bits, 8);
+        const auto model = Field<WORD>(TIFFTAG_PHOTOMETRIC);
+        Palette palette = GreyPalette(count);
+        if (model == PHOTOMETRIC_MINISWHITE)
+            std::ranges::reverse(std::span(palette).first(count));
+        if (model == PHOTOMETRIC_PALETTE) {
+            const WORD *red = nullptr, *green = nullptr, *blue = nullptr;
+            Require(bits <= 8 && TIFFGetField(m_tiff.get(), TIFFTAG_COLORMAP, &red, &green, &blue));
+            const auto high = [](WORD level) { return static_cast<BYTE>(level >> 8); };
+            for (int i = 0; i < count; ++i)
+                palette[i] = {high(blue[i]), high(green[i]), high(red[i])};
+        }
+        return palette;
+    }
+
+    std::optional<TiffSamples> DescribeSamples(const Input& input)
+    {
+        const auto colours = FindColours();
+        if (!colours)
+            return std::nullopt;
+        const int count = Field<WORD>(TIFFTAG_SAMPLESPERPIXEL);
+        const int bits = Field<WORD>(TIFFTAG_BITSPERSAMPLE);
+        TiffSamples samples{*colours, Alpha::None, bits, bits / 8 * (m_planar ? 1 : count)};
+        Require(count >= samples.ColourCount() && Field<WORD>(TIFFTAG_SAMPLEFORMAT) != SAMPLEFORMAT_IEEEFP);
+        Require(bits == 8 || bits == 16 || (count == 1 && (bits == 1 || bits == 2 || bits == 4)));
+        if (count > samples.ColourCount())
+            samples.alpha = FindAlpha(input, *colours);
+        if (*colours == Colours::Indexed)
+            samples.palette = MakePalette(bits);
+        return samples;
+    }
+
+    void MeasureBlocks(const Input& input)
+    {
+        TIFF* tiff = m_tiff.get();
+        const bool tiled = TIFFIsTiled(tiff);
+        const primitives::Size size = m_header.size;
+        m_block = tiled ? CheckedSize(Field<DWORD>(TIFFTAG_TILEWIDTH), Field<DWORD>(TIFFTAG_TILELENGTH))
+                        : CheckedSize(size.width, std::min<DWORD>(Field<DWORD>(TIFFTAG_ROWSPERSTRIP), size.height));
+        m_rowSize = tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff);
+        const UINT64 blockSize = platform::BlockSize(m_rowSize, m_block.height).value_or(0);
+        Require(blockSize != 0);
+
+        // All the blocks count, with what they have beyond the picture's edges and in samples that are not used.
+        const UINT64 bytes = blockSize * (tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff));
+        const UINT64 samplesPerByte = std::max(8 / std::max<int>(Field<WORD>(TIFFTAG_BITSPERSAMPLE), 1), 1);
+        Require(bytes <= UINT64{8} * platform::kMaxBlockSize);
+        // Twice the best, since the last blocks may be stored short.
+        const UINT64 compression = 2 * BestCompression(Field<WORD>(TIFFTAG_COMPRESSION), m_rowSize);
+        RequirePlausible(bytes * samplesPerByte, compression * samplesPerByte, input);
+    }
+
+    void ReadBlock(int x, int y, int plane, BYTE* samples, UINT64 size)
+    {
+        TIFF* tiff = m_tiff.get();
+        const auto wanted = static_cast<tmsize_t>(size);
+        const tmsize_t read = TIFFIsTiled(tiff)
+                                  ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x, y, 0, plane), samples, wanted)
+                                  : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y, plane), samples, wanted);
+        Require(read > 0);
+    }
+
+    void DecodeBlocks(const TiffSamples& samples, PixelView destination)
+    {
+        const int planes = m_planar ? samples.ChannelCount() : 1;
+        const UINT64 planeSize = m_rowSize * m_block.height;
+        Require(m_rowSize * 8 >= UINT64{1} * m_block.width * std::max(samples.bits, samples.step * 8));
+        const auto block = platform::PixelBlock::Allocate(planeSize * planes);
+        Require(static_cast<bool>(block), Status::OutOfMemory);
+        std::vector<Bgra> row(std::min(m_block.width, destination.width));
+
+        for (int top = 0; top < destination.height; top += m_block.height) {
+            const int rows = std::min(m_block.height, destination.height - top);
+            for (int left = 0; left < destination.width; left += m_block.width) {
+                for (int plane = 0; plane < planes; ++plane)
+                    ReadBlock(left, top, plane, block.data() + plane * planeSize, planeSize);
+                for (int y = 0; y < rows; ++y) {
+                    TiffSamples::Channels channels{};
+                    for (int i = 0; i < samples.ChannelCount(); ++i)
+                        channels[i] = block.data() + y * m_rowSize + i * (m_planar ? planeSize : samples.bits / 8);
+                    samples.ToPixels(channels, row);
+                    StoreRow(row, destination, top + y, left);
+                }
+            }
+        }
+    }
+
+    void DecodeByLibrary(PixelView destination)
+    {
+        const int width = destination.width;
+        const int bandHeight = std::min(m_block.height, destination.height);
+        const auto band = platform::PixelBlock::Allocate(platform::BlockSize(width, bandHeight, 4).value_or(0));
+        Require(static_cast<bool>(band), Status::OutOfMemory);
+        auto* packed = reinterpret_cast<DWORD*>(band.data());
+        std::vector<Bgra> row(width);
+        const auto unpack = [](DWORD pixel) {
+            return Bgra{static_cast<BYTE>(TIFFGetB(pixel)), static_cast<BYTE>(TIFFGetG(pixel)),
+                        static_cast<BYTE>(TIFFGetR(pixel))};
+        };
+
+        TIFFRGBAImage image{};
+        std::array<char, 1024> reason{};
+        Require(TIFFRGBAImageBegin(&image, m_tiff.get(), 1, reason.data()));
+        const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&image, TIFFRGBAImageEnd);
+        image.orientation = image.req_orientation = ORIENTATION_TOPLEFT; // as stored
+        for (int top = 0; top < destination.height; top += bandHeight) {
+            const int rows = std::min(bandHeight, destination.height - top);
+            image.row_offset = top;
+            Require(TIFFRGBAImageGet(&image, packed, width, rows));
+            for (int y = 0; y < rows; ++y) {
+                std::ranges::transform(std::span(packed + y * width, width), row.begin(), unpack);
+                StoreRow(row, destination, top + y);
+            }
+        }
+    }
+
+    InputStream m_stream;
+    TiffStream::Handle m_tiff;
+    bool m_planar = false;
+    std::optional<TiffSamples> m_samples; ///< nothing when the library converts them
+    primitives::Size m_block;
+    UINT64 m_rowSize = 0; ///< of a block, in one plane
+};
+
+} // namespace
+
+std::unique_ptr<Decoder> OpenTiff(const Input& input)
+{
+    return std::make_unique<TiffDecoder>(input);
+}
+
+} // namespace formats
