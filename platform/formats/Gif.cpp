@@ -101,7 +101,7 @@ private:
     Palette MakePalette() const
     {
         const ColorMapObject* map = m_gif->Image.ColorMap ? m_gif->Image.ColorMap : m_gif->SColorMap;
-        Palette palette = map ? Palette() : GreyPalette(256);
+        Palette palette = map ? Palette() : GreyPalette();
         for (int i = 0; map && i < map->ColorCount; ++i)
             palette[i] = {map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red};
         if (m_header.hasAlpha)

@@ -7,11 +7,11 @@
 
 namespace formats {
 
-Palette GreyPalette(int count)
+Palette GreyPalette()
 {
     Palette palette;
-    for (int i = 0; i < count; ++i) {
-        const auto grey = static_cast<BYTE>(i * 255 / (count - 1));
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const auto grey = static_cast<BYTE>(i);
         palette[i] = {grey, grey, grey};
     }
     return palette;

@@ -24,8 +24,8 @@ inline std::span<Bgra> RowOf(primitives::PixelView pixels, int y)
     return {reinterpret_cast<Bgra*>(pixels.Row(y)), static_cast<std::size_t>(pixels.width)};
 }
 
-/// `count` (2 to 256) even steps from black to white.
-Palette GreyPalette(int count);
+/// From black to white.
+Palette GreyPalette();
 
 /// The colour of four inks on white paper, where 255 is full cover.
 constexpr Bgra FromInks(int cyan, int magenta, int yellow, int black)

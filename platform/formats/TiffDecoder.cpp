@@ -63,6 +63,8 @@ public:
         m_header.format = Format::Tiff;
         m_header.size = CheckedSize(Field<DWORD>(TIFFTAG_IMAGEWIDTH), Field<DWORD>(TIFFTAG_IMAGELENGTH));
         m_planar = Field<WORD>(TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE;
+        m_bits = Field<WORD>(TIFFTAG_BITSPERSAMPLE);
+        Require((m_bits >= 1 && m_bits <= 16) || m_bits == 32);
         m_samples = DescribeSamples(input);
         std::array<char, 1024> reason{};
         Require(m_samples || TIFFRGBAImageOK(m_tiff.get(), reason.data()));
@@ -129,19 +131,21 @@ private:
         return colours == Colours::Rgb && untold ? Alpha::Straight : Alpha::None;
     }
 
-    Palette MakePalette(int bits) const
+    Palette MakePalette() const
     {
-        const int count = 1 << std::min(bits, 8);
         const auto model = Field<WORD>(TIFFTAG_PHOTOMETRIC);
-        Palette palette = GreyPalette(count);
+        Palette palette = GreyPalette();
         if (model == PHOTOMETRIC_MINISWHITE)
-            std::ranges::reverse(std::span(palette).first(count));
+            std::ranges::reverse(palette);
         if (model == PHOTOMETRIC_PALETTE) {
             const WORD *red = nullptr, *green = nullptr, *blue = nullptr;
-            Require(bits <= 8 && TIFFGetField(m_tiff.get(), TIFFTAG_COLORMAP, &red, &green, &blue));
-            const auto high = [](WORD level) { return static_cast<BYTE>(level >> 8); };
-            for (int i = 0; i < count; ++i)
-                palette[i] = {high(blue[i]), high(green[i]), high(red[i])};
+            Require(m_bits <= 8 && TIFFGetField(m_tiff.get(), TIFFTAG_COLORMAP, &red, &green, &blue));
+            for (std::size_t sample = 0; sample < palette.size(); ++sample) {
+                const auto level = [&](const WORD* levels) {
+                    return static_cast<BYTE>(levels[sample >> (8 - m_bits)] >> 8);
+                };
+                palette[sample] = {level(blue), level(green), level(red)};
+            }
         }
         return palette;
     }
@@ -152,14 +156,12 @@ private:
         if (!colours)
             return std::nullopt;
         const int count = Field<WORD>(TIFFTAG_SAMPLESPERPIXEL);
-        const int bits = Field<WORD>(TIFFTAG_BITSPERSAMPLE);
-        TiffSamples samples{*colours, Alpha::None, bits, bits / 8 * (m_planar ? 1 : count)};
+        TiffSamples samples{*colours, Alpha::None, m_planar ? 1 : count};
         Require(count >= samples.ColourCount() && Field<WORD>(TIFFTAG_SAMPLEFORMAT) != SAMPLEFORMAT_IEEEFP);
-        Require(bits == 8 || bits == 16 || (count == 1 && (bits == 1 || bits == 2 || bits == 4)));
         if (count > samples.ColourCount())
             samples.alpha = FindAlpha(input, *colours);
         if (*colours == Colours::Indexed)
-            samples.palette = MakePalette(bits);
+            samples.palette = MakePalette();
         return samples;
     }
 
@@ -176,7 +178,7 @@ private:
 
         // All the blocks count, with what they have beyond the picture's edges and in samples that are not used.
         const UINT64 bytes = blockSize * (tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff));
-        const UINT64 samplesPerByte = std::max(8 / std::max<int>(Field<WORD>(TIFFTAG_BITSPERSAMPLE), 1), 1);
+        const UINT64 samplesPerByte = std::max(8 / m_bits, 1);
         Require(bytes <= UINT64{8} * platform::kMaxBlockSize);
         // Twice the best, since the last blocks may be stored short.
         const UINT64 compression = 2 * BestCompression(Field<WORD>(TIFFTAG_COMPRESSION), m_rowSize);
@@ -197,24 +199,36 @@ private:
     {
         const int planes = m_planar ? samples.ChannelCount() : 1;
         const UINT64 planeSize = m_rowSize * m_block.height;
-        Require(m_rowSize * 8 >= UINT64{1} * m_block.width * std::max(samples.bits, samples.step * 8));
+        Require(m_rowSize * 8 >= UINT64{1} * m_block.width * samples.step * m_bits);
         const auto block = platform::PixelBlock::Allocate(planeSize * planes);
         Require(static_cast<bool>(block), Status::OutOfMemory);
-        std::vector<Bgra> row(std::min(m_block.width, destination.width));
 
         for (int top = 0; top < destination.height; top += m_block.height) {
-            const int rows = std::min(m_block.height, destination.height - top);
+            const int height = std::min(m_block.height, destination.height - top);
             for (int left = 0; left < destination.width; left += m_block.width) {
+                const int width = std::min(m_block.width, destination.width - left);
                 for (int plane = 0; plane < planes; ++plane)
                     ReadBlock(left, top, plane, block.data() + plane * planeSize, planeSize);
-                for (int y = 0; y < rows; ++y) {
-                    TiffSamples::Channels channels{};
-                    for (int i = 0; i < samples.ChannelCount(); ++i)
-                        channels[i] = block.data() + y * m_rowSize + i * (m_planar ? planeSize : samples.bits / 8);
-                    samples.ToPixels(channels, row);
-                    StoreRow(row, destination, top + y, left);
-                }
+                StoreBlock(samples, block.data(), planes, destination.Crop({left, top, width, height}));
             }
+        }
+    }
+
+    void StoreBlock(const TiffSamples& samples, const BYTE* block, int planes, PixelView destination) const
+    {
+        const std::size_t rowLength = std::size_t{1} * destination.width * samples.step;
+        std::vector<BYTE> eightBits(rowLength * planes);
+        TiffSamples::Channels channels{};
+        for (int i = 0; i < samples.ChannelCount(); ++i)
+            channels[i] = eightBits.data() + i * (m_planar ? rowLength : 1);
+        std::vector<Bgra> row(destination.width);
+        for (int y = 0; y < destination.height; ++y) {
+            for (int plane = 0; plane < planes; ++plane) {
+                const BYTE* stored = block + (UINT64{1} * plane * m_block.height + y) * m_rowSize;
+                ToEightBits(stored, m_bits, std::span(eightBits).subspan(plane * rowLength, rowLength));
+            }
+            samples.ToPixels(channels, row);
+            StoreRow(row, destination, y);
         }
     }
 
@@ -250,6 +264,7 @@ private:
     InputStream m_stream;
     TiffStream::Handle m_tiff;
     bool m_planar = false;
+    int m_bits = 0;                       ///< of a sample
     std::optional<TiffSamples> m_samples; ///< nothing when the library converts them
     primitives::Size m_block;
     UINT64 m_rowSize = 0; ///< of a block, in one plane

@@ -19,13 +19,10 @@ Bgra Unpremultiply(Bgra pixel)
 
 void TiffSamples::ToPixels(const Channels& channels, std::span<Bgra> pixels) const
 {
-    if (bits < 8)
-        return ExpandIndices(channels[0], bits, palette, pixels);
-
-    // Calls `update` with each pixel and the place of the highest byte of its samples.
+    // Calls `update` with each pixel and the place of its samples.
     const auto forEach = [&](auto update) {
         const std::size_t distance = step;
-        std::size_t at = bits == 16 && std::endian::native == std::endian::little ? 1 : 0;
+        std::size_t at = 0;
         for (Bgra& pixel : pixels) {
             update(pixel, at);
             at += distance;
@@ -43,6 +40,32 @@ void TiffSamples::ToPixels(const Channels& channels, std::span<Bgra> pixels) con
         forEach([opacity = channels[ColourCount()]](Bgra& pixel, std::size_t at) { pixel.alpha = opacity[at]; });
     if (alpha == Alpha::Premultiplied)
         std::ranges::transform(pixels, pixels.begin(), Unpremultiply);
+}
+
+void ToEightBits(const BYTE* stored, int bits, std::span<BYTE> samples)
+{
+    if (bits == 8) {
+        std::copy_n(stored, samples.size(), samples.data());
+        return;
+    }
+    if (bits % 8 == 0) { // the library has put these into the machine's byte order
+        const std::size_t size = bits / 8;
+        const std::size_t highest = std::endian::native == std::endian::little ? size - 1 : 0;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = stored[i * size + highest];
+        return;
+    }
+    const DWORD mask = (1U << bits) - 1;
+    const DWORD scale = bits < 8 ? 0xFFFF / mask : 0;
+    DWORD pending = 0;
+    int pendingBits = 0;
+    for (BYTE& sample : samples) {
+        for (; pendingBits < bits; pendingBits += 8)
+            pending = pending << 8 | *stored++;
+        pendingBits -= bits;
+        const DWORD value = pending >> pendingBits & mask;
+        sample = static_cast<BYTE>(bits < 8 ? value * scale >> 8 : value >> (bits - 8));
+    }
 }
 
 } // namespace formats

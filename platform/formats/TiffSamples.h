@@ -21,19 +21,22 @@ struct TiffSamples
         Premultiplied,
     };
 
-    /// The first sample of each channel of a row: the colours, then alpha.
+    /// The first 8-bit sample of each channel of a row: the colours, then alpha.
     using Channels = std::array<const BYTE*, 5>;
 
     Colours colours = Colours::Rgb;
     Alpha alpha = Alpha::None;
-    int bits = 8; ///< 8 or 16, in the machine's byte order; or 1, 2 or 4 for indices without alpha
-    int step = 0; ///< bytes from one sample of a channel to the next
-    Palette palette;
+    int step = 1;    ///< samples from one pixel to the next
+    Palette palette; ///< by 8-bit sample
 
     int ColourCount() const { return colours == Colours::Indexed ? 1 : colours == Colours::Rgb ? 3 : 4; }
     int ChannelCount() const { return ColourCount() + (alpha != Alpha::None); }
 
     void ToPixels(const Channels& channels, std::span<Bgra> pixels) const;
 };
+
+/// Makes `samples` of 8 bits from stored ones of 1 to 16 bits, or of 32. Shorter ones are spread over 0 to 255, and
+/// longer ones keep their highest bits.
+void ToEightBits(const BYTE* stored, int bits, std::span<BYTE> samples);
 
 } // namespace formats
