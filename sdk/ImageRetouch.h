@@ -116,51 +116,47 @@ struct RetouchTaskInfo
     BYTE reservedAtEnd[72] = {};
 };
 
-/// Slots `kFirst` to `kLast` of an interface, after those of `Base`: operations that the engine does not have.
-template <class Base, int kFirst, int kLast>
-struct RetouchUnusedSlots : RetouchUnusedSlots<Base, kFirst, kLast - 1>
-{
-    using RetouchUnusedSlots<Base, kFirst, kLast - 1>::Unused;
-    virtual HRESULT Unused(const char (*)[kLast]) { return E_NOTIMPL; }
-};
+// clang-format off
+#define RETOUCH_UNUSED(slot) virtual HRESULT Unused##slot() { return E_NOTIMPL; }
+#define RETOUCH_UNUSED_TEN(tens)                                                                                       \
+    RETOUCH_UNUSED(tens##0) RETOUCH_UNUSED(tens##1) RETOUCH_UNUSED(tens##2) RETOUCH_UNUSED(tens##3)                    \
+    RETOUCH_UNUSED(tens##4) RETOUCH_UNUSED(tens##5) RETOUCH_UNUSED(tens##6) RETOUCH_UNUSED(tens##7)                    \
+    RETOUCH_UNUSED(tens##8) RETOUCH_UNUSED(tens##9)
 
-template <class Base, int kSlot>
-struct RetouchUnusedSlots<Base, kSlot, kSlot> : Base
+/// The caller chooses the identifiers. The unused slots belong to operations that the engine does not have.
+struct IImageRetouch : IUnknown
 {
-    virtual HRESULT Unused(const char (*)[kSlot]) { return E_NOTIMPL; }
-};
+    static constexpr IID kIid = IID_IImageRetouch;
 
-/// Slots 43 to 46. The caller chooses the identifiers.
-struct IRetouchImages : RetouchUnusedSlots<IUnknown, 3, 42>
-{
+    RETOUCH_UNUSED(3) RETOUCH_UNUSED(4) RETOUCH_UNUSED(5) RETOUCH_UNUSED(6) RETOUCH_UNUSED(7) RETOUCH_UNUSED(8)
+    RETOUCH_UNUSED(9) RETOUCH_UNUSED_TEN(1) RETOUCH_UNUSED_TEN(2) RETOUCH_UNUSED_TEN(3) RETOUCH_UNUSED(40)
+    RETOUCH_UNUSED(41) RETOUCH_UNUSED(42)
+
     virtual HRESULT SetImage(LONG lImageID, RetouchBufferInfo* srcBuffer, RetouchImageSetting imgSetting) = 0;
     /// The picture at a scale. Its pixels must stay until the buffer is unregistered or the image removed.
     virtual HRESULT RegisterImageRatio(LONG lImageID, LONG lBufferID, float ratio,
                                        const RetouchBufferInfo& srcBuffer) = 0;
     virtual HRESULT UnregisterImageRatio(LONG lImageID, LONG lBufferID) = 0;
     virtual HRESULT RemoveImage(LONG lImageID) = 0;
-};
 
-/// Slot 50.
-struct IRetouchDetection : RetouchUnusedSlots<IRetouchImages, 47, 49>
-{
+    RETOUCH_UNUSED(47) RETOUCH_UNUSED(48) RETOUCH_UNUSED(49)
+
     virtual HRESULT Detect_AutoTone(LONG lImageID, LONG lBufferID, RetouchTaskInfo& trDetectTaskInfo) = 0;
-};
 
-/// Slots 62 and 63.
-struct IRetouchRunning : RetouchUnusedSlots<IRetouchDetection, 51, 61>
-{
-    /// Whether the queue is ready to run, which takes an output task.
+    RETOUCH_UNUSED(51) RETOUCH_UNUSED(52) RETOUCH_UNUSED(53) RETOUCH_UNUSED(54) RETOUCH_UNUSED(55) RETOUCH_UNUSED(56)
+    RETOUCH_UNUSED(57) RETOUCH_UNUSED(58) RETOUCH_UNUSED(59) RETOUCH_UNUSED(60) RETOUCH_UNUSED(61)
+
+    /// Succeeds when the queue is ready to run, which takes an output task.
     virtual HRESULT Image_StartRunAllTask(LONG lImageID, LONG lBufferID) = 0;
     /// Runs the queued tasks in order, within `roi`, and empties the queue. The source pixels do not change.
     virtual HRESULT Image_RunAllTask(LONG lImageID, LONG lBufferID, RetouchRoi roi) = 0;
-};
 
-/// Slot 65, and all the above.
-struct IImageRetouch : RetouchUnusedSlots<IRetouchRunning, 64, 64>
-{
-    static constexpr IID kIid = IID_IImageRetouch;
+    RETOUCH_UNUSED(64)
 
     /// Queues a tone task, or an output task whose pixels have the buffer's size and format.
     virtual HRESULT Image_PushTask(LONG lImageID, LONG lBufferID, RetouchTaskInfo& task) = 0;
 };
+// clang-format on
+
+#undef RETOUCH_UNUSED_TEN
+#undef RETOUCH_UNUSED
