@@ -46,9 +46,10 @@ void Exchange(BYTE* first, BYTE* second, Packing packing, int width, bool revers
     }
 }
 
+/// In bands of destination rows, so that a fresh page is filled while its zeros are still in the cache.
 void Transpose(ConstPixelView source, PixelView destination, Packing packing)
 {
-    constexpr int kBand = 32;
+    constexpr int kBand = 64;
     for (int y = 0, rows = 0; y < destination.height; y += rows) {
         rows = std::min(kBand, destination.height - y);
         kernels::Active().transpose(source.Crop({y, 0, rows, source.height}).data, source.stride, destination.Row(y),

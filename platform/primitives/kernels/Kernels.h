@@ -66,6 +66,10 @@ struct Kernels
     void (*sumLines)(const float* const* lines, const float* weights, int count, int width, float* sums);
     /// Rounds sums to pixels. With `byAlpha`, colours are first divided by their alpha.
     void (*storeSums)(const float* sums, bool byAlpha, BYTE* destination, Packing packing, int width);
+
+    /// See Blur.h.
+    void (*clearHidden)(const BYTE* source, BYTE* destination, int width);
+    void (*blurRow)(const BYTE* const* taps, const int* weights, int radius, BYTE* destination, int width);
 };
 
 /// The sets that this processor runs, from the portable one to the fastest.

@@ -45,21 +45,32 @@ KERNEL_HELPER void TransposeTile(const BYTE* source, std::ptrdiff_t sourceStride
     }
 }
 
+/// Works in blocks that fill whole cache lines of the destination: at a stride that is a power of two, a line that is
+/// left half written is gone before its turn comes again.
 static void Transpose(const BYTE* source, std::ptrdiff_t sourceStride, BYTE* destination,
                       std::ptrdiff_t destinationStride, Packing packing, int width, int height)
 {
+    constexpr int kBlock = 64;
+    constexpr int kCacheLine = 64;
     const int size = PixelBytes(packing);
-    InSteps(width, kLanes, [=](std::ptrdiff_t x, int columns) KERNEL_INLINE {
+    InSteps(width, kBlock, [=](std::ptrdiff_t left, int blockWidth) KERNEL_INLINE {
+        for (std::ptrdiff_t row = left + kBlock; row < left + 2 * kBlock; ++row) {
+            for (int at = 0; at < height * size + kCacheLine - 1; at += kCacheLine)
+                Prefetch(source, row * sourceStride + at);
+        }
         InSteps(height, kLanes, [=](std::ptrdiff_t y, int rows) KERNEL_INLINE {
-            TransposeTile(source + x * sourceStride + y * size, sourceStride,
-                          destination + y * destinationStride + x * size, destinationStride, packing, columns, rows);
+            const BYTE* from = source + left * sourceStride + y * size;
+            BYTE* to = destination + y * destinationStride + left * size;
+            InSteps(blockWidth, kLanes, [=](std::ptrdiff_t x, int columns) KERNEL_INLINE {
+                TransposeTile(from + x * sourceStride, sourceStride, to + x * size, destinationStride, packing, columns,
+                              rows);
+            });
         });
     });
 }
 
 static void PremultiplyRow(BYTE* pixels, int width)
 {
-    using Words = WORD __attribute__((vector_size(32)));
     InSteps(width, kLanes, [=](std::ptrdiff_t x, int count) KERNEL_INLINE {
         const Pixels straight = LoadPixels(pixels + x * 4, Packing::Four, count);
         const auto alpha = Words(straight >> 24 | straight >> 24 << 16);

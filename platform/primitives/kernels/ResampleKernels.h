@@ -29,11 +29,12 @@ KERNEL_HELPER void StoreInterleaved(float* to, Floats* planes)
         StoreHalves(to + 4 * i, to + 4 * i + 16, Pixels(planes[i]));
 }
 
-/// Rows are read a few at a time, as many as the processor can prefetch; in between, `line` holds planes.
+/// Rows are read a few at a time, which keeps them in the cache at any stride; in between, `line` holds planes.
 template <bool kByAlpha>
 KERNEL_HELPER void SumRowsInGroups(RowTaps taps, int bytes, float* line)
 {
     constexpr int kGroup = 8;
+    constexpr int kBytesAhead = 1024;
     for (int begin = 0; begin < taps.count; begin += kGroup) {
         const int end = begin + kGroup < taps.count ? begin + kGroup : taps.count;
         InSteps(bytes, kVectorBytes, [=](std::ptrdiff_t at, int count) KERNEL_INLINE {
@@ -41,8 +42,9 @@ KERNEL_HELPER void SumRowsInGroups(RowTaps taps, int bytes, float* line)
             for (int i = 0; i < 4; ++i)
                 planes[i] = begin == 0 ? Floats{} : Load<Floats>(line + at + i * kLanes);
             for (int row = begin; row < end; ++row) {
-                const auto pixels = Load<Pixels>(taps.first + row * taps.stride + at, count);
-                AddWeighted<kByAlpha>(planes, pixels, taps.weights[row]);
+                const BYTE* pixels = taps.first + row * taps.stride + at;
+                Prefetch(pixels, kBytesAhead);
+                AddWeighted<kByAlpha>(planes, Load<Pixels>(pixels, count), taps.weights[row]);
             }
             if (end == taps.count)
                 return StoreInterleaved(line + at, planes);

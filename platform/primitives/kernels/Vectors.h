@@ -16,6 +16,7 @@ namespace primitives::kernels {
 using Pixels = UINT32 __attribute__((vector_size(32)));
 using Ints = INT32 __attribute__((vector_size(32)));
 using Floats = float __attribute__((vector_size(32)));
+using Words = WORD __attribute__((vector_size(32)));
 using Bytes = BYTE __attribute__((vector_size(32)));
 using HalfPixels = UINT32 __attribute__((vector_size(16)));
 using HalfFloats = float __attribute__((vector_size(16)));
@@ -32,6 +33,12 @@ KERNEL_HELPER void InSteps(int total, int unit, Step step)
         step(start, unit);
     if (start < total)
         step(start, static_cast<int>(total - start));
+}
+
+/// Only a hint, so the place may lie outside the pixels.
+KERNEL_HELPER void Prefetch(const BYTE* base, std::ptrdiff_t offset)
+{
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(base) + offset));
 }
 
 template <class Vector>
