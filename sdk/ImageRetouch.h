@@ -57,8 +57,8 @@ struct RetouchTone
     double Exposure = 0; ///< in stops, -5 to 5
     int Recovery = 0;    ///< darkens the highlights
     int FillLight = 0;   ///< the shadows
-    int Whites = 0;      ///< the levels below white that become white
-    int Blacks = 0;      ///< the levels above black that become black
+    int Whites = 0;      ///< moves the white end
+    int Blacks = 0;      ///< moves the black end
     int Brightness = 0;  ///< the middle tones
     int Contrast = 0;    ///< spreads the middle tones
 };
