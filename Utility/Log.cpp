@@ -1,0 +1,102 @@
+#include "Utility/Log.h"
+
+#include "Utility/Reg.h"
+#include "platform/win32/DebugOutput.h"
+#include "platform/win32/Format.h"
+
+#include <string>
+
+namespace {
+
+constexpr std::size_t kMessageCapacity = 1024;
+constexpr int kTraceLevel = 3;
+
+bool IsTracing()
+{
+    return IsTraceEnabled() || GetLogLevel() >= kTraceLevel;
+}
+
+template <class Char, class Formatter, class Output>
+void Print(Formatter format, Output output, const Char* szFormat, va_list arguments)
+{
+    Char szMessage[kMessageCapacity] = {};
+    format(szMessage, kMessageCapacity - 1, szFormat, arguments);
+    szMessage[std::char_traits<Char>::length(szMessage)] = '\n';
+    output(szMessage);
+}
+
+} // namespace
+
+/// The body of a variadic front end, which only a macro can share.
+#define PRINT_ARGUMENTS(print, szFormat)                                                                               \
+    do {                                                                                                               \
+        va_list arguments;                                                                                             \
+        va_start(arguments, szFormat);                                                                                 \
+        print(szFormat, arguments);                                                                                    \
+        va_end(arguments);                                                                                             \
+    } while (false)
+
+void LogA(int nLevel, const char* szFormat, ...)
+{
+    if (nLevel <= GetLogLevel())
+        PRINT_ARGUMENTS(DebugPrintA, szFormat);
+}
+
+void LogW(int nLevel, const wchar_t* wszFormat, ...)
+{
+    if (nLevel <= GetLogLevel())
+        PRINT_ARGUMENTS(DebugPrintW, wszFormat);
+}
+
+void TraceA(const char* szFormat, ...)
+{
+    if (IsTracing())
+        PRINT_ARGUMENTS(DebugPrintA, szFormat);
+}
+
+void TraceW(const wchar_t* wszFormat, ...)
+{
+    if (IsTracing())
+        PRINT_ARGUMENTS(DebugPrintW, wszFormat);
+}
+
+void DebugPrintA(const char* szFormat, va_list arguments)
+{
+    Print(_vsnprintf_s, OutputDebugStringA, szFormat, arguments);
+}
+
+void DebugPrintW(const wchar_t* wszFormat, va_list arguments)
+{
+    Print(_vsnwprintf_s, OutputDebugStringW, wszFormat, arguments);
+}
+
+int GetLogLevel()
+{
+    static const int s_nLevel = ReadLogRegistryDword(L"log", 0);
+    return s_nLevel;
+}
+
+BOOL IsTraceEnabled()
+{
+    static const BOOL s_bEnabled = ReadLogRegistryDword(L"trace", 0) != 0;
+    return s_bEnabled;
+}
+
+int ReadLogRegistryDword(const wchar_t* wszValueName, int nDefaultValue)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CReg::kDefaultSettingPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return nDefaultValue;
+    int nValue = 0;
+    DWORD nSize = sizeof nValue;
+    RegQueryValueExW(hKey, wszValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(&nValue), &nSize);
+    RegCloseKey(hKey);
+    return nValue;
+}
+
+HRESULT TraceIfFailed(HRESULT hr, const char* szSource, int nLine, const char* szExpression)
+{
+    if (FAILED(hr))
+        TraceA("FAILED: 0x%08x @ %s:%d %s\n", hr, szSource, nLine, szExpression);
+    return hr;
+}

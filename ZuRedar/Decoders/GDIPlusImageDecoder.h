@@ -1,0 +1,26 @@
+// The decoder that reads through GDI+. It delivers colours premultiplied by their alpha.
+#pragma once
+
+#include "ZuRedar/Decoders/BitmapDecoderBase.h"
+
+class QZGDIPlusImageDecoder final : public BitmapDecoderBase
+{
+public:
+    QZGDIPlusImageDecoder(LibPtr spLib, const BYTE* pData, ULONG nSize, HRESULT* phr);
+    QZGDIPlusImageDecoder(LibPtr spLib, const wchar_t* wszFile, HRESULT* phr);
+
+    HRESULT Decode(QZIMG_PIXF eFormat, BYTE* pDstBuffer, UINT dstBufferSize) override;
+    HRESULT DecodeScaled(QZIMG_PIXF eFormat, UINT nOutWidth, UINT nOutHeight, BYTE* pDstBuffer,
+                         UINT dstBufferSize) override;
+    PyObject* GetMetaData() override;
+    PyObject* GetBasicMetaData() override;
+
+private:
+    HRESULT StartLibrary();
+    HRESULT OpenBytes(const BYTE* pData, ULONG nSize);
+    HRESULT OpenFile(const wchar_t* wszFile);
+
+    HRESULT DecodeBitmap(const BitmapPtr& spBitmap, QZIMG_PIXF eFormat, BYTE* pDstBuffer, UINT dstBufferSize);
+    /// A premultiplied copy; empty when it cannot be made.
+    static BitmapPtr ConvertAlphaBitmap(Gdiplus::Bitmap& source);
+};
