@@ -55,3 +55,14 @@ std::shared_ptr<IQZImageBuffer> FactoryCreateImageBuffer(QZIMG_PIXF eFormat, UIN
     const auto spFactory = GetImageFactory();
     return spFactory ? spFactory->CreateImageBuffer(eFormat, nWidth, nHeight, nExtraBytes, phr) : nullptr;
 }
+
+DecoderPtr OpenAndMeasure(const wchar_t* wszPath, Size& size)
+{
+    DecoderPtr spDecoder;
+    UINT nWidth = 0;
+    UINT nHeight = 0;
+    if (FAILED(FactoryCreateFileDecoder(wszPath, FALSE, &spDecoder)) || FAILED(spDecoder->GetSize(&nWidth, &nHeight)))
+        return nullptr;
+    size = ToSize(nWidth, nHeight);
+    return spDecoder;
+}

@@ -21,3 +21,6 @@ HRESULT FactoryCreateImageEncoder(QZIMG_ENGINE eEngine, QZIMG_ENCTYPE eEncType,
 /// Without a factory the result is empty and `*phr` is not written.
 std::shared_ptr<IQZImageBuffer> FactoryCreateImageBuffer(QZIMG_PIXF eFormat, UINT nWidth, UINT nHeight,
                                                          UINT nExtraBytes, HRESULT* phr);
+
+/// A file's decoder, opened without metadata, and the size that it reports; empty when either fails.
+DecoderPtr OpenAndMeasure(const wchar_t* wszPath, Size& size);
