@@ -35,5 +35,6 @@ HRESULT TraceIfFailed(HRESULT hr, const char* szSource, int nLine, const char* s
 /// Traces a failing `call` under the given text and returns its HRESULT from the calling function.
 #define RETURN_IF_FAILED_AS(call, szExpression) PROPAGATE_FAILURE(TRACED_AS(call, szExpression))
 
-/// The same, under the call's own text.
+// The same two, under the call's own text.
+#define TRACED(call) TRACED_AS(call, #call)
 #define RETURN_IF_FAILED(call) RETURN_IF_FAILED_AS(call, #call)

@@ -1,10 +1,17 @@
 // The encoder interface, and the part of it that every engine answers from a table.
 #pragma once
 
+#include "Utility/ImageCodecs/Geometry.h"
 #include "Utility/ImageCodecs/ImageBuffer.h"
 #include "Utility/ImageCodecs/RawBuffer.h"
 
 #include <span>
+
+/// Small thumbnails show every artefact and cost few bytes, so they get a higher quality than the usual one.
+constexpr ULONG JpegQualityFor(Size size, ULONG nUsualQuality)
+{
+    return std::max(size.width, size.height) <= 128 ? 92 : nUsualQuality;
+}
 
 namespace QZImageLib {
 

@@ -239,7 +239,7 @@ bool PyBitmap::NeedBitmapOrTraceResult()
 
 bool PyBitmap::NeedBitmapOrTraceStep()
 {
-    return m_spBitmap || (HasDecoder() && SUCCEEDED(TRACED_AS(DecodeToBitmap(true), "DecodeToBitmap(true)")));
+    return m_spBitmap || (HasDecoder() && SUCCEEDED(TRACED(DecodeToBitmap(true))));
 }
 
 bool PyBitmap::NeedBitmapOrClose(const wchar_t* wszOperation, bool bGetExif)

@@ -1,4 +1,5 @@
 // PyBitmap: the single thumbnail, drawn from the decoded bitmap.
+#include "Utility/ImageCodecs/ImageEncoder.h"
 #include "Utility/ImageCodecs/MemoryStream.h"
 #include "Utility/PyAllowThreads.h"
 #include "ZuRedar/Bitmap/Layouts.h"
@@ -11,10 +12,6 @@ using binding::PyRef;
 using namespace Gdiplus;
 
 namespace {
-
-// Small thumbnails show every artefact, and cost few bytes anyway.
-constexpr int kSmallThumbSide = 128;
-constexpr ULONG kSmallThumbQuality = 92;
 
 struct ThumbRequest
 {
@@ -82,9 +79,7 @@ ComPtr<IStream> EncodeToStream(Bitmap& bitmap, ULONG ulQuality)
 
 PyRef CompressJPG(Bitmap& bitmap, ULONG ulQuality)
 {
-    const Size size = GetBitmapSize(bitmap);
-    const bool bSmall = size.width <= kSmallThumbSide && size.height <= kSmallThumbSide;
-    const ComPtr<IStream> spStream = EncodeToStream(bitmap, bSmall ? kSmallThumbQuality : ulQuality);
+    const ComPtr<IStream> spStream = EncodeToStream(bitmap, JpegQualityFor(GetBitmapSize(bitmap), ulQuality));
 
     STATSTG stat{};
     if (!spStream || FAILED(spStream->Stat(&stat, 0)) || FAILED(spStream->Seek({0}, STREAM_SEEK_SET, nullptr)))

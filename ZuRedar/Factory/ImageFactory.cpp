@@ -1,10 +1,13 @@
 #include "ZuRedar/Factory/ImageFactory.h"
 
 #include "Utility/ImageCodecs/GDIPlusImageEncoder.h"
+#include "Utility/ImageCodecs/IJLImageEncoder.h"
 #include "Utility/LibWrapper.h"
 #include "Utility/WebAddress.h"
 #include "ZuRedar/Decoders/FakeImageDecoder.h"
 #include "ZuRedar/Decoders/GDIPlusImageDecoder.h"
+#include "ZuRedar/Decoders/IJLImageDecoder.h"
+#include "ZuRedar/Decoders/QZ3DPhotoImageDecoder.h"
 #include "ZuRedar/Decoders/WICImageDecoder.h"
 #include "ZuRedar/Factory/ExtensionDecoderTable.h"
 #include "platform/win32/Paths.h"
@@ -77,6 +80,15 @@ void ReleaseImageFactory()
     g_factory.Take();
 }
 
+template <class Library>
+std::shared_ptr<Library> QZImageFactory::Shared(std::shared_ptr<Library>& spLib)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!spLib)
+        spLib = MakeShared<Library>(m_strFolder.c_str());
+    return spLib;
+}
+
 bool QZImageFactory::GetDecoderTypeList(const wchar_t* wszPath, BOOL bParseExif, const QZIMG_DECODER** ppList,
                                         UINT* pCount, BOOL b2DImage)
 {
@@ -118,10 +130,16 @@ HRESULT QZImageFactory::CreateImageDecoder(const wchar_t* wszPath, BOOL bParseEx
     return hr;
 }
 
-HRESULT QZImageFactory::CreateImageDecoder3D(const wchar_t* wszPath, QZIMG_STEREO eStereoType, BOOL, BOOL bParseExif,
-                                             DecoderPtr* pOut)
+HRESULT QZImageFactory::CreateImageDecoder3D(const wchar_t* wszPath, QZIMG_STEREO eStereoType, BOOL bLeftFirst,
+                                             BOOL bParseExif, DecoderPtr* pOut)
 {
-    return CreateImageDecoder(wszPath, bParseExif, pOut, eStereoType == QZIMG_STEREO_NONE);
+    if (!pOut)
+        return E_POINTER;
+    if (eStereoType == QZIMG_STEREO_NONE || eStereoType == QZIMG_STEREO_DETECT)
+        return CreateImageDecoder(wszPath, bParseExif, pOut, eStereoType == QZIMG_STEREO_NONE);
+    return TRACED_AS(
+        Construct<QZ3DPhotoImageDecoder>(pOut, Shared(m_spQZ3DPhotoLib), wszPath, eStereoType, bLeftFirst, kResult),
+        "hr");
 }
 
 HRESULT QZImageFactory::CreateDecoderByType(QZIMG_DECODER eKind, const wchar_t* wszPath, DecoderPtr* pOut,
@@ -132,8 +150,13 @@ HRESULT QZImageFactory::CreateDecoderByType(QZIMG_DECODER eKind, const wchar_t* 
     switch (eKind) {
     case QZIMG_DECODER_WIC:
         return Construct<QZWICImageDecoder>(pOut, MakeShared<QZWICLib>(), wszPath, kResult);
+    case QZIMG_DECODER_3DPHOTO:
+        return Construct<QZ3DPhotoImageDecoder>(pOut, Shared(m_spQZ3DPhotoLib), wszPath, QZIMG_STEREO_DETECT, FALSE,
+                                                kResult);
     case QZIMG_DECODER_GDIPLUS:
         return Construct<QZGDIPlusImageDecoder>(pOut, MakeShared<QZGDIPlusLib>(), wszPath, kResult);
+    case QZIMG_DECODER_IJL:
+        return Construct<QZIJLImageDecoder>(pOut, Shared(m_spIJLLib), wszPath, kResult);
     default:
         return E_FAIL;
     }
@@ -165,6 +188,8 @@ HRESULT QZImageFactory::ConstructFromBuffer(QZIMG_DECODER eKind, const BYTE* pDa
         return Construct<QZWICImageDecoder>(pOut, MakeShared<QZWICLib>(), pData, nSize, kResult);
     case QZIMG_DECODER_GDIPLUS:
         return Construct<QZGDIPlusImageDecoder>(pOut, MakeShared<QZGDIPlusLib>(), pData, nSize, kResult);
+    case QZIMG_DECODER_IJL:
+        return Construct<QZIJLImageDecoder>(pOut, Shared(m_spIJLLib), pData, nSize, kResult);
     default:
         return E_FAIL;
     }
@@ -211,6 +236,8 @@ HRESULT QZImageFactory::ConstructEncoder(QZIMG_ENGINE eEngine,
     case QZIMG_ENGINE_GDIPLUS:
         return Construct<QZImageLib::QZGDIPlusImageEncoder>(pOut, MakeShared<QZGDIPlusLib>(), spSource, nullptr,
                                                             kResult);
+    case QZIMG_ENGINE_IJL:
+        return Construct<QZImageLib::QZIJLImageEncoder>(pOut, Shared(m_spIJLLib), spSource, kResult);
     default:
         return E_INVALIDARG;
     }

@@ -6,6 +6,11 @@
 
 #include <string>
 
+namespace QZImageLib {
+class QZ3DPhotoLib;
+class QZIJLLib;
+} // namespace QZImageLib
+
 using EncoderPtr = std::shared_ptr<QZImageLib::IQZImageEncoder>;
 
 /// Safe to use from several threads. Every creator answers E_POINTER for a null `pOut`, sets it only on success, and
@@ -45,7 +50,14 @@ private:
     HRESULT ConstructEncoder(QZIMG_ENGINE eEngine, const std::shared_ptr<QZImageLib::IQZImageBuffer>& spSource,
                              EncoderPtr* pOut);
 
+    /// One of the two library objects that all decoders and encoders share, made by the first caller.
+    template <class Library>
+    std::shared_ptr<Library> Shared(std::shared_ptr<Library>& spLib);
+
     const std::wstring m_strFolder;
+    std::mutex m_mutex;
+    std::shared_ptr<QZImageLib::QZ3DPhotoLib> m_spQZ3DPhotoLib;
+    std::shared_ptr<QZImageLib::QZIJLLib> m_spIJLLib;
 };
 
 /// The process-wide factory, made on first use with the folder "Common" beside the host executable.
