@@ -188,11 +188,12 @@ private:
     void ReadBlock(int x, int y, int plane, BYTE* samples, UINT64 size)
     {
         TIFF* tiff = m_tiff.get();
-        const auto wanted = static_cast<tmsize_t>(size);
-        const tmsize_t read = TIFFIsTiled(tiff)
-                                  ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x, y, 0, plane), samples, wanted)
-                                  : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y, plane), samples, wanted);
-        Require(read > 0);
+        const bool tiled = TIFFIsTiled(tiff);
+        const DWORD index = tiled ? TIFFComputeTile(tiff, x, y, 0, plane) : TIFFComputeStrip(tiff, y, plane);
+        // For a block that is not listed, the library would hand out the start of the file.
+        Require(TIFFGetStrileOffset(tiff, index) != 0 || Field<WORD>(TIFFTAG_COMPRESSION) != COMPRESSION_NONE);
+        const auto read = tiled ? TIFFReadEncodedTile : TIFFReadEncodedStrip;
+        Require(read(tiff, index, samples, static_cast<tmsize_t>(size)) > 0);
     }
 
     void DecodeBlocks(const TiffSamples& samples, PixelView destination)
