@@ -1,12 +1,14 @@
 #include "ZuRedar/Factory/ImageFactory.h"
 
 #include "Utility/ImageCodecs/GDIPlusImageEncoder.h"
+#include "Utility/ImageCodecs/ICImageEncoder.h"
 #include "Utility/ImageCodecs/IJLImageEncoder.h"
 #include "Utility/LibWrapper.h"
 #include "Utility/WebAddress.h"
 #include "ZuRedar/Decoders/FakeImageDecoder.h"
 #include "ZuRedar/Decoders/GDIPlusImageDecoder.h"
 #include "ZuRedar/Decoders/IJLImageDecoder.h"
+#include "ZuRedar/Decoders/ImageCodec/ImageCodecDecoder.h"
 #include "ZuRedar/Decoders/QZ3DPhotoImageDecoder.h"
 #include "ZuRedar/Decoders/WICImageDecoder.h"
 #include "ZuRedar/Factory/ExtensionDecoderTable.h"
@@ -15,6 +17,7 @@
 #include <cwchar>
 
 using QZImageLib::QZGDIPlusLib;
+using QZImageLib::QZICLib;
 using QZImageLib::QZWICLib;
 
 namespace {
@@ -143,7 +146,7 @@ HRESULT QZImageFactory::CreateImageDecoder3D(const wchar_t* wszPath, QZIMG_STERE
 }
 
 HRESULT QZImageFactory::CreateDecoderByType(QZIMG_DECODER eKind, const wchar_t* wszPath, DecoderPtr* pOut,
-                                            [[maybe_unused]] BOOL bParseExif)
+                                            BOOL bParseExif)
 {
     if (!pOut)
         return E_POINTER;
@@ -155,6 +158,10 @@ HRESULT QZImageFactory::CreateDecoderByType(QZIMG_DECODER eKind, const wchar_t* 
                                                 kResult);
     case QZIMG_DECODER_GDIPLUS:
         return Construct<QZGDIPlusImageDecoder>(pOut, MakeShared<QZGDIPlusLib>(), wszPath, kResult);
+    case QZIMG_DECODER_IMAGECODEC:
+    case QZIMG_DECODER_IMAGECODEC_SHRINK:
+        return Construct<QZImageCodecDecoder>(pOut, MakeShared<QZICLib>(), wszPath, kResult,
+                                              eKind == QZIMG_DECODER_IMAGECODEC_SHRINK, bParseExif);
     case QZIMG_DECODER_IJL:
         return Construct<QZIJLImageDecoder>(pOut, Shared(m_spIJLLib), wszPath, kResult);
     default:
@@ -238,6 +245,8 @@ HRESULT QZImageFactory::ConstructEncoder(QZIMG_ENGINE eEngine,
                                                             kResult);
     case QZIMG_ENGINE_IJL:
         return Construct<QZImageLib::QZIJLImageEncoder>(pOut, Shared(m_spIJLLib), spSource, kResult);
+    case QZIMG_ENGINE_IMAGECODEC:
+        return Construct<QZImageLib::QZICImageEncoder>(pOut, MakeShared<QZICLib>(), spSource, kResult);
     default:
         return E_INVALIDARG;
     }

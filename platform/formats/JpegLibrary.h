@@ -1,4 +1,4 @@
-// What the JPEG reader and writer share in their use of libjpeg-turbo. For those two only.
+// What the users of libjpeg-turbo share.
 #pragma once
 
 #include "platform/formats/Failure.h"

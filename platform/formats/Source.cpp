@@ -84,6 +84,16 @@ private:
     std::unique_ptr<Input> m_owned;
 };
 
+/// The same file whatever the working folder is later.
+std::wstring AbsolutePath(std::wstring_view path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(platform::ToUtf8(path), error);
+    return error ? std::wstring(path) : platform::FromUtf8(absolute.native());
+}
+
+} // namespace
+
 Status StatusOfLastError()
 {
     switch (GetLastError()) {
@@ -96,16 +106,6 @@ Status StatusOfLastError()
         return Status::IoError;
     }
 }
-
-/// The same file whatever the working folder is later.
-std::wstring AbsolutePath(std::wstring_view path)
-{
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(platform::ToUtf8(path), error);
-    return error ? std::wstring(path) : platform::FromUtf8(absolute.native());
-}
-
-} // namespace
 
 InputSlice::InputSlice(const Input& whole, UINT64 offset, UINT64 size)
     : m_whole(whole), m_offset(offset), m_size(Available(whole.Size(), offset, size))

@@ -16,4 +16,7 @@ enum class Status
     InvalidArgument, ///< a view without pixels, or a size that the format cannot store
 };
 
+/// What the thread's last error means after a file could not be opened or written.
+Status StatusOfLastError();
+
 } // namespace formats

@@ -1,0 +1,138 @@
+#include "Common/QZImageCodec/CameraRaw.h"
+
+#include "Common/QZImageCodec/RawStream.h"
+#include "platform/formats/Decoder.h"
+#include "platform/primitives/Convert.h"
+#include "platform/primitives/Resample.h"
+
+// Declared here because not every compiler brings the header of the runtime that LibRaw is linked with.
+extern "C" int omp_get_max_threads();
+extern "C" void omp_set_num_threads(int count);
+
+namespace codec {
+namespace {
+
+using namespace formats;
+using namespace primitives;
+
+/// LibRaw develops in four 16-bit samples a pixel.
+constexpr UINT64 kWorkBytesPerPixel = 8;
+constexpr unsigned kMaxSensorMegabytes = 1024;
+/// Far beyond the best lossy RAW compression.
+constexpr UINT64 kMaxPixelsPerByte = 64;
+
+/// Keeps OpenMP on the calling thread for a scope. The setting is the thread's own, and may matter to the host.
+class SingleThreaded
+{
+public:
+    SingleThreaded() { omp_set_num_threads(1); }
+    SingleThreaded(const SingleThreaded&) = delete;
+    ~SingleThreaded() { omp_set_num_threads(m_hostCount); }
+
+private:
+    int m_hostCount = omp_get_max_threads();
+};
+
+/// Makes a call of LibRaw's, whose own exceptions do not always end as an error code.
+template <class Call>
+void Run(Call call)
+{
+    const int code = CatchAs<int>(LIBRAW_DATA_ERROR, call);
+    Require(code != LIBRAW_UNSUFFICIENT_MEMORY && code != LIBRAW_TOO_BIG, Status::OutOfMemory);
+    Require(code != LIBRAW_FILE_UNSUPPORTED, Status::UnknownFormat);
+    Require(code == LIBRAW_SUCCESS);
+}
+
+/// Widens rows that begin with one byte a pixel to three.
+void SpreadGrey(PixelView pixels)
+{
+    for (int y = 0; y < pixels.height; ++y) {
+        BYTE* row = pixels.Row(y);
+        for (int x = pixels.width - 1; x >= 0; --x)
+            std::fill_n(row + x * 3, 3, BYTE{row[x]});
+    }
+}
+
+/// An opened file, good for one of its two operations.
+class RawFile
+{
+public:
+    RawFile(const Input& file, RawScale scale) : m_stream(file)
+    {
+        m_raw->set_dataerror_handler([](void*, const char*, int) {}, nullptr);
+        m_raw->set_memerror_handler([](void*, const char*, const char*) {}, nullptr);
+        libraw_output_params_t& settings = m_raw->imgdata.params;
+        settings.use_camera_wb = 1;
+        settings.half_size = scale == RawScale::Half;
+        settings.user_flip = 0;
+        settings.max_raw_memory_mb = kMaxSensorMegabytes;
+        Run([&] { return m_stream.OpenIn(*m_raw); });
+
+        const libraw_image_sizes_t& sizes = m_raw->imgdata.sizes;
+        const UINT64 count = UINT64{std::max(sizes.raw_width, sizes.width)} * std::max(sizes.raw_height, sizes.height);
+        Require(platform::BlockSize(count, kWorkBytesPerPixel).has_value(), Status::OutOfMemory);
+        RequirePlausible(count, kMaxPixelsPerByte, file);
+    }
+
+    RawHeader Describe()
+    {
+        constexpr int kOrientationByFlip[] = {1, 2, 4, 3, 5, 8, 6, 7};
+        const libraw_data_t& data = m_raw->imgdata;
+        const int flip = data.sizes.flip;
+        const int degrees = (flip % 360 + 360) % 360; // some makers' files give an angle instead
+        RawHeader header;
+        header.orientation = degrees == 90 ? 6 : degrees == 180 ? 3 : degrees == 270 ? 8 : kOrientationByFlip[flip & 7];
+        header.channels = data.idata.colors == 1 ? 1 : 3;
+        header.previewOffset = m_raw->get_internal_data_pointer()->internal_data.toffset;
+        header.previewSize = data.thumbnail.tlength;
+        Run([&] { return m_raw->adjust_sizes_info_only(); });
+        header.size = CheckedSize(data.sizes.iwidth, data.sizes.iheight);
+        return header;
+    }
+
+    Picture Develop()
+    {
+        const SingleThreaded singleThreaded;
+        Run([&] { return m_raw->unpack(); });
+        Run([&] { return m_raw->dcraw_process(); });
+
+        Size size;
+        int channels = 0;
+        int bits = 0;
+        m_raw->get_mem_image_format(&size.width, &size.height, &channels, &bits);
+        Require((channels == 1 || channels == 3) && bits == 8);
+        Picture picture = Picture::Allocate(size, Layout::Bgr24);
+        Require(static_cast<bool>(picture), Status::OutOfMemory);
+        Run([&] { return m_raw->copy_mem_image(picture.View().data, static_cast<int>(picture.View().stride), TRUE); });
+        if (channels == 1)
+            SpreadGrey(picture.View());
+        return picture;
+    }
+
+private:
+    RawStream m_stream;
+    std::unique_ptr<LibRaw> m_raw = std::make_unique<LibRaw>(); ///< hundreds of kilobytes
+};
+
+} // namespace
+
+RawHeader ReadRawHeader(const Input& file, RawScale scale)
+{
+    return RawFile(file, scale).Describe();
+}
+
+void DevelopRaw(const Input& file, RawScale scale, PixelView destination)
+{
+    Picture picture = RawFile(file, scale).Develop();
+
+    // For turned sensors and oblong pixels, LibRaw's forecast can be a little off.
+    if (picture.View().GetSize() != destination.GetSize()) {
+        Picture fitted = Picture::Allocate(destination.GetSize(), Layout::Bgr24);
+        Require(fitted && Resample(picture.View(), fitted.View(), Filter::Cubic, FourthByte::Resampled),
+                Status::OutOfMemory);
+        picture = std::move(fitted);
+    }
+    Convert(picture.View(), destination);
+}
+
+} // namespace codec

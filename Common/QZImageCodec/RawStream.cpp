@@ -1,0 +1,133 @@
+#include "Common/QZImageCodec/RawStream.h"
+
+#include "platform/formats/JpegLibrary.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+
+namespace codec {
+namespace {
+
+constexpr std::size_t kBufferSize = 16 << 10;
+
+// Each is many times what the header of a real file takes.
+constexpr INT64 kHeaderBytes = 512 << 20;
+constexpr std::uintptr_t kHeaderStack = 192 << 10;
+
+/// What a call costs besides its bytes.
+constexpr std::size_t kBytesPerCall = 64;
+
+std::uintptr_t CurrentFrame()
+{
+    return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
+
+} // namespace
+
+int RawStream::OpenIn(LibRaw& raw)
+{
+    m_allowance = Allowance{kHeaderBytes, CurrentFrame() - kHeaderStack};
+    const int code = raw.open_datastream(this);
+    m_allowance.reset();
+    return code;
+}
+
+void RawStream::Spend(std::size_t bytes)
+{
+    if (!m_allowance)
+        return;
+    m_allowance->bytes -= static_cast<INT64>(kBytesPerCall + bytes);
+    if (m_allowance->bytes < 0 || CurrentFrame() < m_allowance->lowestFrame)
+        throw LIBRAW_EXCEPTION_IO_CORRUPT;
+}
+
+std::span<const BYTE> RawStream::Buffered()
+{
+    if (eof())
+        return {};
+    if (m_position < m_bufferStart || m_position >= m_bufferStart + std::ssize(m_buffer)) {
+        Spend(kBufferSize);
+        m_bufferStart = m_position;
+        m_buffer.resize(kBufferSize);
+        m_buffer.resize(m_file.ReadAt(m_position, m_buffer));
+    }
+    return std::span(m_buffer).subspan(m_position - m_bufferStart);
+}
+
+int RawStream::read(void* destination, std::size_t elementSize, std::size_t count)
+{
+    const auto left = static_cast<std::size_t>(std::max<INT64>(size() - m_position, 0));
+    const std::span bytes(static_cast<BYTE*>(destination), std::min(elementSize * count, left));
+    Spend(bytes.size());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::span<const BYTE> part = Buffered();
+        const std::size_t size = std::min(part.size(), bytes.size() - done);
+        if (size == 0)
+            break;
+        std::copy_n(part.data(), size, bytes.data() + done);
+        done += size;
+        m_position += static_cast<INT64>(size);
+    }
+    return done == 0 ? 0 : static_cast<int>(done / elementSize);
+}
+
+int RawStream::seek(RawOffset offset, int origin)
+{
+    Spend(0);
+    const INT64 base = origin == SEEK_CUR ? m_position : origin == SEEK_END ? size() : 0;
+    if (offset < -base)
+        return -1;
+    m_position = base + std::min(offset, size() - base);
+    return 0;
+}
+
+int RawStream::get_char()
+{
+    Spend(0);
+    const std::span<const BYTE> bytes = Buffered();
+    if (bytes.empty())
+        return EOF;
+    ++m_position;
+    return bytes[0];
+}
+
+char* RawStream::gets(char* line, int capacity)
+{
+    if (capacity < 1)
+        return nullptr;
+    int length = 0;
+    for (int c = 0; length < capacity - 1 && c != '\n' && (c = get_char()) != EOF;)
+        line[length++] = static_cast<char>(c);
+    line[length] = 0;
+    return length > 0 ? line : nullptr;
+}
+
+/// LibRaw asks for "%d" and "%f" only.
+int RawStream::scanf_one(const char* format, void* value)
+{
+    int c = get_char();
+    while (std::isspace(c))
+        c = get_char();
+    std::string word;
+    for (; c > ' ' && word.size() < 32; c = get_char())
+        word += static_cast<char>(c);
+    const char* end = word.data() + word.size();
+    const auto result = std::string_view(format) == "%d"
+                            ? std::from_chars(word.data(), end, *static_cast<int*>(value))
+                            : std::from_chars(word.data(), end, *static_cast<float*>(value));
+    return result.ec == std::errc();
+}
+
+/// For sensor data that is JPEG. Left alone, the JPEG library prints its complaints and may end the process.
+int RawStream::jpeg_src(void* decompression)
+{
+    jpeg_error_mgr& errors = *static_cast<j_decompress_ptr>(decompression)->err;
+    errors.output_message = [](j_common_ptr) {};
+    errors.error_exit = [](j_common_ptr) { throw LIBRAW_EXCEPTION_DECODE_JPEG; };
+    return LibRaw_abstract_datastream::jpeg_src(decompression);
+}
+
+} // namespace codec
