@@ -93,7 +93,7 @@ public:
     Picture Develop()
     {
         const SingleThreaded singleThreaded;
-        Run([&] { return m_raw->unpack(); });
+        Run([&] { return m_stream.UnpackIn(*m_raw); });
         Run([&] { return m_raw->dcraw_process(); });
 
         Size size;

@@ -19,6 +19,11 @@ constexpr std::uintptr_t kHeaderStack = 192 << 10;
 /// What a call costs besides its bytes.
 constexpr std::size_t kBytesPerCall = 64;
 
+constexpr std::string_view kParallelDecoders[] = {"fuji_compressed_load_raw()", "crxLoadRaw()"};
+
+/// In a sound file, they read a little ahead at the end of each strip.
+constexpr INT64 kMaxPaddedReads = 256;
+
 std::uintptr_t CurrentFrame()
 {
     return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
@@ -34,6 +39,14 @@ int RawStream::OpenIn(LibRaw& raw)
     return code;
 }
 
+int RawStream::UnpackIn(LibRaw& raw)
+{
+    if (std::ranges::count(kParallelDecoders, std::string_view(raw.unpack_function_name())) != 0)
+        m_paddedReads = 0;
+    const int code = raw.unpack();
+    return m_paddedReads > kMaxPaddedReads ? LIBRAW_IO_ERROR : code;
+}
+
 void RawStream::Spend(std::size_t bytes)
 {
     if (!m_allowance)
@@ -45,7 +58,7 @@ void RawStream::Spend(std::size_t bytes)
 
 std::span<const BYTE> RawStream::Buffered()
 {
-    if (eof())
+    if (m_position >= size())
         return {};
     if (m_position < m_bufferStart || m_position >= m_bufferStart + std::ssize(m_buffer)) {
         Spend(kBufferSize);
@@ -70,6 +83,12 @@ int RawStream::read(void* destination, std::size_t elementSize, std::size_t coun
         std::copy_n(part.data(), size, bytes.data() + done);
         done += size;
         m_position += static_cast<INT64>(size);
+    }
+    if (done == 0 && m_paddedReads) {
+        // Even when nothing was asked for: these decoders do that at the end of a strip, into a buffer of 64 KB.
+        ++*m_paddedReads;
+        *static_cast<BYTE*>(destination) = 0xFF;
+        return 1;
     }
     return done == 0 ? 0 : static_cast<int>(done / elementSize);
 }

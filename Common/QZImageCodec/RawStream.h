@@ -24,6 +24,10 @@ public:
     /// recursions; since they read as they go, the stream can stop them.
     int OpenIn(LibRaw& raw);
 
+    /// Has LibRaw read the sensor data, and answers its code. Some decoders throw at the end of their data from inside
+    /// an OpenMP region, which ends the process; so for them the stream has no end, and fails afterwards instead.
+    int UnpackIn(LibRaw& raw);
+
     int valid() override { return 1; }
     int read(void* destination, std::size_t elementSize, std::size_t count) override;
     int seek(RawOffset offset, int origin) override;
@@ -32,7 +36,7 @@ public:
     int get_char() override;
     char* gets(char* line, int capacity) override;
     int scanf_one(const char* format, void* value) override;
-    int eof() override { return m_position >= size(); }
+    int eof() override { return !m_paddedReads && m_position >= size(); }
     void* make_jas_stream() override { return nullptr; }
     int jpeg_src(void* decompression) override;
 
@@ -52,6 +56,7 @@ private:
     std::vector<BYTE> m_buffer;
     INT64 m_bufferStart = 0;
     std::optional<Allowance> m_allowance; ///< while the header is parsed
+    std::optional<INT64> m_paddedReads;   ///< while the stream has no end
 };
 
 } // namespace codec

@@ -1,0 +1,273 @@
+# -*- coding: utf-8 -*-
+"""JPEG and camera RAW files through the codec server: dictionaries, thumbnails, developing, and life in a process."""
+import glob
+import os
+import struct
+
+from dng import ASCII, LONG, SHORT, UNDEFINED, directory, make_dng
+from support import CODEC_SERVER, Picture, PyBitmap, TestCase, decode, encode, exiftool, read, tool
+
+JPEG = encode(Picture.gradient(64, 48), 'JPEG')
+THUMBNAIL = encode(Picture.gradient(21, 15), 'JPEG')
+CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), u'..', 'fuzz', 'cases', 'codec')
+
+# What exiftool is told to write, and the entries that it becomes.
+VALUES = [
+    ('Orientation#=6', {'Orientation': 6}),
+    ('ModifyDate=2020:01:02 03:04:05', {'DateTime': '2020:01:02 03:04:05'}),
+    ('DateTimeOriginal=2019:01:02 03:04:05', {'ExifDTOrig': '2019:01:02 03:04:05'}),
+    ('CreateDate=2018:01:02 03:04:05', {'ExifDTDigitized': '2018:01:02 03:04:05'}),
+    ('Make=Ma', {'EquipMake': 'Ma'}),
+    ('Model=Mo', {'EquipModel': 'Mo'}),
+    ('Software=So', {'ExifSoftwareUsed': 'So'}),
+    ('EXIF:Copyright=©', {'ExifCopyright': '©'}),
+    ('ImageDescription=De', {'ExifImageDescription': 'De'}),
+    ('LensModel=Le', {'ExifLensModel': u'Le'}),
+    ('ColorSpace#=1', {'ColorProfileSpace': 1}),
+    ('ApertureValue=4', {'ExifApertureNume': 4, 'ExifApertureDenomi': 1}),
+    ('ShutterSpeedValue=4', {'ExifShutterSpeedNume': -2, 'ExifShutterSpeedDenomi': 1}),
+    ('ExposureTime=1/250', {'ExifExposureTime': (1, 250)}),
+    ('ExposureCompensation=-1/3', {'ExifExposureBias': (-1, 3)}),
+    ('FNumber=2.8', {'ExifFNumber': (14, 5)}),
+    ('FocalLength=50', {'ExifFocalLength': (50, 1)}),
+    ('FocalLengthIn35mmFormat=75', {'ExifFocalLengthIn35mmFilm': 75}),
+    ('EXIF:Flash#=16', {'ExifFlash': 16}),
+    ('ExposureProgram#=3', {'ExifExposureProg': 3}),
+    ('MeteringMode#=5', {'ExifMeteringMode': 5}),
+    ('EXIF:WhiteBalance#=1', {'ExifWhiteBalanceMode': 1}),
+    ('EXIF:Rating=4', {'ExifRating': 4}),
+    ('EXIF:RatingPercent=75', {'ExifRatingPercent': 75}),
+    ('ISO=100 200', {'ExifISOSpeedRatingCount': 2, 'ExifISOSppedRatingArray': '100, 200, ', 'ExifISOSpeed': 100}),
+    ('IPTC:CodedCharacterSet=UTF8', {'IptcHasContainCodedCharacterSet': 1}),
+    ('IPTC:Keywords=sea', {}),
+    ('IPTC:Keywords=海', {'IptcKeywords': u'sea; 海'}),
+    ('IPTC:DateCreated=2020:01:02', {'IptcDateCreated': u'20200102'}),
+    ('IPTC:Category=CAT', {'IptcCategory': u'CAT'}),
+    ('IPTC:Country-PrimaryLocationCode=NOR', {'IptcISOCountryCode': u'NOR'}),
+    ('XMP-xmp:Rating=-1', {'XmpRating': u'-1'}),
+    ('XMP:Marked=True', {'XmpRightsMarked': u'True'}),
+    ('XMP:Rights-de=Rechte', {}),
+    ('XMP:Scene=1', {}),
+    ('XMP:Scene=2', {'XmpScene': u'1; 2'}),
+]
+
+# Plain texts, each of which is written as its own key.
+TEXTS = {
+    'IptcCopyrightNotice': 'IPTC:CopyrightNotice', 'IptcCreator': 'IPTC:By-line', 'IptcCity': 'IPTC:City',
+    'IptcCountry': 'IPTC:Country-PrimaryLocationName', 'IptcDescription': 'IPTC:Caption-Abstract',
+    'IptcDescriptionWriter': 'IPTC:Writer-Editor', 'IptcJobTitle': 'IPTC:By-lineTitle',
+    'IptcJobIdentifier': 'IPTC:OriginalTransmissionReference', 'IptcStatusTitle': 'IPTC:ObjectName',
+    'IptcProvinceState': 'IPTC:Province-State', 'IptcSubLocation': 'IPTC:Sub-location', 'IptcHeadLine': 'IPTC:Headline',
+    'IptcOtherCategories': 'IPTC:SupplementalCategories', 'IptcSpecialInstruction': 'IPTC:SpecialInstructions',
+    'IptcSource': 'IPTC:Source', 'IptcCredit': 'IPTC:Credit', 'XmpColorLabel': 'XMP-xmp:Label',
+    'XmpCreatorTool': 'XMP:CreatorTool', 'XmpDCRights': 'XMP:Rights', 'XmpAddress': 'XMP:CreatorAddress',
+    'XmpCity': 'XMP:CreatorCity', 'XmpCountry': 'XMP:CreatorCountry', 'XmpState': 'XMP:CreatorRegion',
+    'XmpPostalCode': 'XMP:CreatorPostalCode', 'XmpPhone': 'XMP:CreatorWorkTelephone',
+    'XmpEmail': 'XMP:CreatorWorkEmail', 'XmpWebsite': 'XMP:CreatorWorkURL', 'XmpSubjectCode': 'XMP:SubjectCode',
+    'XmpIntellectualGenre': 'XMP:IntellectualGenre', 'XmpUsageTerms': 'XMP:UsageTerms',
+    'XmpWebStatement': 'XMP:WebStatement', 'XmpLensName': 'XMP-aux:Lens',
+}
+
+# The dictionary of a 64 x 48 picture without metadata.
+BARE = dict(dict.fromkeys(TEXTS, u''), resolutionX=64, resolutionY=48, Orientation=1, Colors=3,
+            ExifISOSppedRatingArray='-1, ')
+for value, keys in [
+    (u'', '''EquipMake EquipModel ExifCopyright ExifLensModel ExifImageDescription ExifLensName ExifMakerNoteLensModel
+        ExifMakerNoteCameraProfile IptcKeywords IptcDateCreated IptcCategory IptcISOCountryCode XmpRating XmpScene
+        XmpRightsMarked'''),
+    ('', 'DateTime ExifDTOrig ExifDTDigitized ExifSoftwareUsed'),
+    (0, '''RawSDKMode ColorProfileSpace ExifApertureNume ExifApertureDenomi ExifFocusDistance ExifLensID ExifHasGPS
+        ExifSensorFormatFactorNume ExifSensorFormatFactorDenomi ExifISOSpeedRatingCount ExifShortForcal ExifLongForcal
+        ExifFocalLengthIn35mmFilm ExifShutterSpeedNume ExifShutterSpeedDenomi IptcHasContainCodedCharacterSet'''),
+    (0.0, 'RAWWhitePointX RAWWhitePointY RAWWhitePointZ'),
+    (-1, 'ExifFlash ExifExposureProg ExifMeteringMode ExifWhiteBalanceMode'),
+    ((0, 0), 'ExifFocalLength ExifExposureTime ExifFNumber'),
+]:
+    BARE.update(dict.fromkeys(keys.split(), value))
+
+
+def with_segment(marker, content):
+    return JPEG[:2] + struct.pack('>BBH', 0xFF, marker, len(content) + 2) + content + JPEG[2:]
+
+
+def with_exif(photo, note=None):
+    """A JPEG with these fields in its EXIF directory, and a maker note of these fields in Canon's layout."""
+    photo_offset = 64
+    fields = dict(photo)
+    block = 'II*\0\x08\0\0\0' + directory({271: (ASCII, 'Canon\0'), 34665: (LONG, [photo_offset])}, 8)
+    if note:
+        fields[37500] = (UNDEFINED, ' ' * 8)
+        note_offset = photo_offset + len(directory(fields, 0)) - 8
+        fields[37500] = (UNDEFINED, directory(note, note_offset))
+    return with_segment(0xE1, 'Exif\0\0' + block.ljust(photo_offset, '\0') + directory(fields, photo_offset))
+
+
+def whole(bitmap):
+    return bitmap.Decode(10000, 10000)
+
+
+class Dictionaries(TestCase):
+    def assertEntries(self, actual, expected):
+        """Types count, so a str is not the unicode text that it equals."""
+        typed = lambda entries: {key: (type(value), value) for key, value in entries.items()}
+        self.assertEqual(typed(actual), typed(expected))
+        self.assertEqual({type(key) for key in actual}, {unicode})
+
+    def test_a_bare_file_has_every_key_and_no_parsing_gives_none(self):
+        path = self.write('a.jpg', JPEG)
+        self.assertEntries(self.load(path).GetMetaData(), BARE)
+        basic = 'resolutionX resolutionY Orientation DateTime ExifDTOrig ExifDTDigitized'.split()
+        self.assertEntries(self.load(path).GetBasicMetaData(), {key: BARE[key] for key in basic})
+        unparsed = self.load(path, False, False)
+        self.assertEqual((unparsed.GetMetaData(), unparsed.GetBasicMetaData()), (None, None))
+
+    def test_what_exiftool_writes_comes_back(self):
+        paths = [self.write('a.jpg', JPEG), self.write('a.dng', make_dng())]
+        arguments = ['-' + assignment for assignment, _ in VALUES] + ['-%s=%s é' % (TEXTS[key], key) for key in TEXTS]
+        exiftool(*arguments + paths)
+        expected = dict(BARE, **{key: key + u' é' for key in TEXTS})
+        for _, entries in VALUES:
+            expected.update(entries)
+        for path in paths:
+            self.assertEntries(self.load(path).GetMetaData(), expected)
+
+    def test_an_overflowed_sensitivity_falls_back_to_the_maker_note_and_the_exposure_index(self):
+        settings = [56] + [0] * 15 + [0x4000 + 12800] + [0] * 11
+        overflowed = {34855: (SHORT, [100, 65535])}
+        for photo, note, expected in [
+            (overflowed, {1: (SHORT, settings)}, {'ExifISOSppedRatingArray': '12800, ', 'ExifISOSpeed': 12800}),
+            ({34866: (LONG, [102400])}, None, {'ExifISOSppedRatingArray': '102400, ', 'ExifISOSpeed': 102400}),
+            (overflowed, None, {'ExifISOSppedRatingArray': '-1, '}),
+            ({34866: (LONG, [0])}, None, {'ExifDictAllISOSppedRatingArray': None}),
+        ]:
+            entries = self.load(self.write('a.jpg', with_exif(photo, note))).GetMetaData()
+            del entries['ExifISOSpeedRatingCount']
+            self.assertEqual({key: entries[key] for key in entries if 'ISOSp' in key}, expected)
+
+    def test_the_maker_note_names_the_lens(self):
+        settings = [56] + [0] * 21 + [1, 50, 50, 1, 0, 0]
+        note = {1: (SHORT, settings), 0x95: (ASCII, 'EF50mm\0'), 4: (SHORT, [42] + [0] * 18 + [150, 0])}
+        self.assertDictContainsSubset(
+            {'ExifLensID': 1, 'ExifLensName': 'Canon EF 50mm f/1.8', 'ExifMakerNoteLensModel': 'EF50mm',
+             'ExifFocusDistance': 1500}, self.load(self.write('a.jpg', with_exif({}, note))).GetMetaData())
+
+    def test_damaged_metadata_costs_entries_only(self):
+        for marker, content in [
+            (0xE1, 'Exif\0\0II*\0\xff\xff\xff\x7f'),
+            (0xE1, 'http://ns.adobe.com/xap/1.0/\0' + '<a>' * 20000),
+            (0xED, 'Photoshop 3.0\0008BIM\4\4\0\0\0\0\0\5\x1c\2\x19\xff\xff\0'),
+            (0xED, 'Photoshop 3.0\0008BIM\4\4\0\0\x7f\xff\xff\xff'),
+        ]:
+            bitmap = self.load(self.write('a.jpg', with_segment(marker, content)))
+            self.assertEntries(bitmap.GetMetaData(), BARE)
+            self.assertSamePicture(whole(bitmap), decode(JPEG))
+
+
+class Pixels(TestCase):
+    def developed(self, path, *options):
+        magic, size, _, samples = tool(['dcraw_emu', '-w', '-t', '0', '-Z', '-'] + list(options) + [path]).split('\n', 3)
+        width, height = map(int, size.split())
+        pixels = bytearray('\xff' * (width * height * 4))
+        for channel in range(3):
+            pixels[channel::4] = samples if magic == 'P5' else samples[2 - channel::3]
+        return Picture(width, height, str(pixels))
+
+    def test_raw_files_develop_as_stored_and_as_dcraw_emu_does(self):
+        bitmap = PyBitmap()
+        for options in [dict(width=67, height=45, orientation=8), dict(colour=False), dict(orientation=3)]:
+            path = self.write('a.dng', make_dng(**options))
+            self.assertSamePicture(whole(self.load(path)), self.developed(path), msg=options)
+            self.assertEqual(bitmap.LoadImageByDCRaw2(path, False, True), 1)
+            self.assertSamePicture(whole(bitmap), self.developed(path, '-h'), msg=options)
+            self.assertEqual(bitmap.GetBasicMetaData()['Orientation'], options.get('orientation', 1))
+
+    def test_the_raw_loads_take_what_the_server_reads(self):
+        raw, png = self.write('a.dng', make_dng()), self.write('a.png', encode(Picture.gradient(8, 8), 'PNG'))
+        for load in PyBitmap.LoadImageByDCRaw, PyBitmap.LoadImageByDCRaw2:
+            bitmap = PyBitmap()
+            self.assertEqual(load(bitmap, raw, True, True), 1)
+            self.assertEqual(whole(bitmap)[:2], (32, 24))
+            self.assertEqual(load(bitmap, self.write('a.jpg', JPEG), True, True), 1)
+            self.assertSamePicture(whole(bitmap), decode(JPEG))
+            self.assertEqual([load(bitmap, path) for path in (png, self.path('missing'), self.path(''))], [0, 0, 0])
+
+    def test_thumbnail_mode_serves_the_embedded_thumbnail(self):
+        jpeg, turned = self.write('a.jpg', JPEG), self.write('turned.jpg', JPEG)
+        exiftool('-ThumbnailImage<=' + self.write('thumbnail', THUMBNAIL), jpeg, turned)
+        exiftool('-IFD0:Orientation#=1', '-IFD1:Orientation#=6', turned)
+        for path, expected in [
+            (jpeg, THUMBNAIL),
+            (self.write('a.dng', make_dng(preview=THUMBNAIL)), THUMBNAIL),
+            (turned, JPEG),
+            (self.write('damaged.jpg', read(jpeg).replace(THUMBNAIL, THUMBNAIL[::-1])), JPEG),
+            (self.write('without.jpg', JPEG), JPEG),
+        ]:
+            self.assertSamePicture(whole(self.load(path, True)), decode(expected), msg=path)
+
+    def test_other_content_under_a_jpeg_name_opens_and_damaged_files_do_not(self):
+        for file_format in 'BMP', 'GIF', 'PNG', 'TIFF', 'WEBP':
+            data = encode(Picture.gradient(30, 24), file_format)
+            self.assertSamePicture(whole(self.load(self.write('a.jpg', data))), decode(data), msg=file_format)
+        for name, data in ('a.jpg', JPEG[:200]), ('a.jpg', ''), ('a.dng', make_dng()[:100]):
+            self.assertEqual(PyBitmap().Load(self.write(name, data)), 0, name)
+
+    def test_a_file_that_changed_after_opening_fails_to_decode(self):
+        for name, before, after in [('a.jpg', THUMBNAIL, JPEG), ('a.dng', make_dng(), make_dng(128, 96)),
+                                    ('a.dng', make_dng(), make_dng()[:100])]:
+            bitmap = self.load(self.write(name, before), False, True, CODEC_SERVER)
+            self.write(name, after)
+            self.assertEqual(whole(bitmap), (0, 0, None), name)
+
+    def test_a_relative_name_outlasts_a_change_of_folder(self):
+        self.write('a.jpg', JPEG)
+        self.addCleanup(os.chdir, os.getcwd())
+        os.chdir(self.folder)
+        bitmap = self.load(u'a.jpg')
+        os.chdir('/')
+        self.assertSamePicture(whole(bitmap), decode(JPEG))
+
+
+class InAProcess(TestCase):
+    def test_without_the_server_the_next_decoder_opens_jpegs(self):
+        self.write('a.jpg', JPEG)
+        out, err = self.run_python('''if True:
+            from support import PyBitmap
+            bitmap = PyBitmap()
+            print bitmap.Load(u'a.jpg'), bitmap.Decode(99, 99)[:2], bitmap.LoadImageByDCRaw(u'a.jpg')''',
+                                   log=3, servers=False)
+        self.assertEqual(out, '1 (64, 48) 0\n')
+        self.assertIn('Create decoder type: 8 for a.jpg', err)
+
+    def test_hostile_files_make_no_noise_no_threads_and_no_crash(self):
+        paths = glob.glob(os.path.join(CASES, '*')) + [self.write('big.dng', make_dng(640, 600))]
+        self.assertEqual(self.run_python('''if True:
+            import ctypes, os
+            from support import PyBitmap
+            threads = lambda: (len(os.listdir('/proc/self/task')), ctypes.CDLL('libgomp.so.1').omp_get_max_threads())
+            before = threads()
+            for path in %r:
+                bitmap = PyBitmap()
+                if bitmap.LoadImageByDCRaw(path):
+                    bitmap.Decode(99, 99)
+            print threads() == before''' % paths, OMP_NUM_THREADS='4'), ('True\n', ''))
+
+    def test_forking_and_exiting_while_threads_are_in_the_server(self):
+        paths = [os.path.join(CASES, name) for name in ('texts.jpg', 'texts.dng', 'canon.jpg')]
+        for _ in range(5):
+            self.run_python('''if True:
+                import os, signal, thread, threading
+                from support import SANITIZED, PyBitmap
+                def load(path, started):
+                    bitmap = PyBitmap()
+                    while bitmap.Load(path):
+                        started.set()
+                paths = %r
+                for path in paths * 2:
+                    started = threading.Event()
+                    thread.start_new_thread(load, (path, started))
+                    started.wait()
+                if not SANITIZED:  # the sanitizers' own locks do not survive a fork
+                    if os.fork() == 0:
+                        signal.alarm(60)
+                        os._exit(PyBitmap().Load(paths[0]) != 1)
+                    assert os.wait()[1] == 0''' % paths)
