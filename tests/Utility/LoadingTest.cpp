@@ -1,0 +1,102 @@
+// Loading DLLs and COM servers, with and without the registry.
+#include "Utility/COMLoader.h"
+#include "platform/win32/ComPtr.h"
+#include "tests/Utility/TinyServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+std::wstring DllPath(const std::string& name)
+{
+    return test::Wide(test::FixtureFolder() / (name + ".dll"));
+}
+
+bool IsLoaded(const std::string& name)
+{
+    void* module = dlopen((test::FixtureFolder() / (name + ".so")).c_str(), RTLD_NOW | RTLD_NOLOAD);
+    return module && dlclose(module) == 0;
+}
+
+TEST(ComLoader, AServerGoesWithItsLoaderUnlessItHasObjects)
+{
+    ComPtr<IUnknown> object;
+    {
+        HRESULT hr = E_FAIL;
+        CCOMLoader loader(DllPath("TinyServer").c_str(), &hr);
+        EXPECT_EQ(hr, S_OK);
+        EXPECT_EQ(loader.LoadLib(), S_FALSE);
+        EXPECT_EQ(loader.CreateInstance(IID_IUnknown, nullptr, IID_IUnknown, object.PutVoid()), CLASS_E_CLASSNOTAVAILABLE);
+        EXPECT_EQ(loader.CreateInstance(CLSID_TinyServer, nullptr, IID_IClassFactory, object.PutVoid()), E_NOINTERFACE);
+    }
+    EXPECT_FALSE(IsLoaded("TinyServer"));
+
+    EXPECT_EQ(CCOMLoader(DllPath("TinyServer").c_str(), nullptr)
+                  .CreateInstance(CLSID_TinyServer, nullptr, IID_IUnknown, object.PutVoid()),
+              S_OK);
+    ASSERT_TRUE(IsLoaded("TinyServer"));
+    object.Reset();
+    CCOMLoader::ReleaseKeptModules();
+    EXPECT_FALSE(IsLoaded("TinyServer"));
+}
+
+TEST(ComLoader, AServerThatCannotBeAskedIsKeptFromAnyThread)
+{
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([] { EXPECT_EQ(CCOMLoader(DllPath("StickyServer").c_str(), nullptr).DllCanUnloadNow(), E_UNEXPECTED); });
+    threads.clear();
+    EXPECT_TRUE(IsLoaded("StickyServer"));
+    CCOMLoader::ReleaseKeptModules();
+    EXPECT_FALSE(IsLoaded("StickyServer"));
+}
+
+TEST(ComLoader, AFailedLoadIsTriedAgain)
+{
+    const test::TempFolder folder;
+    HRESULT hr = S_OK;
+    CCOMLoader loader(test::Wide(folder / "Late.dll").c_str(), &hr);
+    EXPECT_EQ(hr, E_FAIL);
+    EXPECT_EQ(loader.DllCanUnloadNow(), E_UNEXPECTED);
+    std::filesystem::copy(test::FixtureFolder() / "TinyServer.so", folder / "Late.so");
+    EXPECT_EQ(loader.DllCanUnloadNow(), S_OK);
+}
+
+TEST(LibraryFolder, IsTheHostsWhenNoneIsNamedAndIsNeverCut)
+{
+    wchar_t path[MAX_PATH];
+    ASSERT_TRUE(BuildLibraryPath(L"", L"a.dll", path));
+    EXPECT_EQ(path, test::Wide(std::filesystem::canonical(test::DistFolder()) / "a.dll"));
+    EXPECT_FALSE(BuildLibraryPath(std::wstring(MAX_PATH - 6, L'x').c_str(), L"a.dll", path));
+    EXPECT_EQ(LoadLibraryInFolder(L"/", nullptr), nullptr);
+    EXPECT_TRUE(FreeLibrary(LoadLibraryInFolder(test::Wide(test::FixtureFolder()).c_str(), L"TinyServer.DLL")));
+}
+
+TEST(Com, RegisteredServersNeedAnApartmentOnTheCallingThread)
+{
+    const test::TempFolder folder;
+    std::filesystem::copy(test::FixtureFolder() / "TinyServer.so", folder / "Registered.so");
+    folder.Write("machine.ini", "[software\\classes\\clsid\\{0123abcd-00ef-4567-890a-0102030405f6}\\inprocserver32]\r\n"
+                                " @ = " + (folder / "Registered.dll").string() + "\r\n");
+    setenv("QZIMAGE_REGISTRY", folder.Path().c_str(), 1);
+    const auto create = [](REFCLSID classId) {
+        ComPtr<IUnknown> object;
+        return CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.PutVoid());
+    };
+    {
+        const auto outer = StartApartment();
+        EXPECT_EQ(StartApartment()->_hr, S_FALSE);
+        couninit_t{RPC_E_CHANGED_MODE};
+        EXPECT_EQ(create(CLSID_TinyServer), S_OK);
+        EXPECT_EQ(create(IID_IUnknown), REGDB_E_CLASSNOTREG);
+        std::jthread([&] { EXPECT_EQ(create(CLSID_TinyServer), CO_E_NOTINITIALIZED); });
+    }
+    EXPECT_EQ(create(CLSID_TinyServer), CO_E_NOTINITIALIZED);
+    unsetenv("QZIMAGE_REGISTRY");
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+"""Files that Pillow cannot write, built from their bytes."""
+import struct
+import zlib
+
+from support import encode
+
+LONG, UNDEFINED = 4, 7
+
+
+def with_segment(jpeg, marker, payload):
+    """The JPEG with one more application segment at its start."""
+    return jpeg[:2] + struct.pack('>BBH', 0xFF, 0xE0 + marker, len(payload) + 2) + payload + jpeg[2:]
+
+
+def mpo(pictures, type_codes=(0x020002, 0x020002), order='<'):
+    """A multi-picture file; the default type code is that of a stereo view."""
+    def first_with_index(sizes):
+        starts = [0] + [sum(sizes[:i]) - 10 for i in range(1, len(sizes))]  # from the index's byte order mark
+        index = ('II' if order == '<' else 'MM') + struct.pack(order + 'HIH', 42, 8, 3)
+        index += struct.pack(order + 'HHI4s', 0xB000, UNDEFINED, 4, '0100')
+        index += struct.pack(order + 'HHII', 0xB001, LONG, 1, len(sizes))
+        index += struct.pack(order + 'HHIII', 0xB002, UNDEFINED, 16 * len(sizes), 50, 0)
+        index += ''.join(struct.pack(order + 'IIIHH', *entry + (0, 0)) for entry in zip(type_codes, sizes, starts))
+        return with_segment(jpegs[0], 2, 'MPF\0' + index)
+
+    jpegs = [encode(picture, 'JPEG', quality=95) for picture in pictures]
+    sizes = [len(first_with_index([10] * len(jpegs)))] + map(len, jpegs[1:])
+    return first_with_index(sizes) + ''.join(jpegs[1:])
+
+
+def jps(jpeg, over_under=False, left_first=False):
+    """The JPEG with a stereo descriptor."""
+    descriptor = struct.pack('>HBBBB', 4, 0, 4 if left_first else 0, 3 if over_under else 2, 1)
+    return with_segment(jpeg, 3, '_JPSJPS_' + descriptor + '\0\0')
+
+
+def grey_png(width, height, rows=None):
+    """A black one-bit PNG that holds `rows` of the rows which its header claims; by default all."""
+    def chunk(name, data):
+        return struct.pack('>I', len(data)) + name + data + struct.pack('>i', zlib.crc32(name + data))
+
+    pixels = '\0' * (1 + (width + 7) // 8) * (height if rows is None else rows)
+    return ('\x89PNG\r\n\x1a\n' + chunk('IHDR', struct.pack('>IIBBBBB', width, height, 1, 0, 0, 0, 0)) +
+            chunk('IDAT', zlib.compress(pixels)) + chunk('IEND', ''))

@@ -1,0 +1,177 @@
+"""Loading pictures and decoding them, judged by what Pillow reads."""
+import os
+import struct
+
+from fixtures import grey_png
+from support import GDIPLUS, IJL, WIC, Picture, PyBitmap, TestCase, decode, encode, transform
+
+FAILED = (0, 0, None)
+
+UPRIGHT = {1: 'image', 2: 'image.transpose(Image.FLIP_LEFT_RIGHT)', 3: 'image.transpose(Image.ROTATE_180)',
+           4: 'image.transpose(Image.FLIP_TOP_BOTTOM)', 5: 'image.transpose(Image.TRANSPOSE)',
+           6: 'image.transpose(Image.ROTATE_270)', 7: 'image.transpose(Image.TRANSVERSE)',
+           8: 'image.transpose(Image.ROTATE_90)'}
+
+
+def premultiplied(picture):
+    def pixel_at(x, y):
+        pixel = picture.at(x, y)
+        return [colour * pixel[3] // 255 for colour in pixel[:3]] + [pixel[3]]
+    return Picture.draw(picture.width, picture.height, pixel_at)
+
+
+class Formats(TestCase):
+    def test_every_format_through_both_decoders(self):
+        picture = Picture.gradient(37, 23, alpha=True)
+        for file_format, mode, options in [
+            ('JPEG', 'RGB', {}), ('JPEG', 'RGB', {'progressive': True, 'subsampling': 0}), ('JPEG', 'L', {}),
+            ('JPEG', 'CMYK', {}), ('PNG', '1', {}), ('PNG', 'L', {}), ('PNG', 'LA', {}), ('PNG', 'P', {}),
+            ('PNG', 'RGB', {'transparency': (200, 0, 0)}), ('PNG', 'RGBA', {}), ('BMP', '1', {}), ('BMP', 'L', {}),
+            ('BMP', 'RGB', {}), ('GIF', 'L', {'transparency': 100}), ('GIF', 'RGB', {}), ('TIFF', 'RGBA', {}),
+            ('TIFF', 'RGB', {'compression': 'tiff_lzw'}), ('TIFF', '1', {'compression': 'group4'}),
+            ('TIFF', 'L', {'compression': 'packbits'}), ('ICO', 'RGBA', {'sizes': [(16, 16)]}),
+        ]:
+            data = encode(picture, file_format, mode, **options)
+            path, expected = self.write('named-wrongly.gif', data), decode(data)
+            tolerance = 1 if mode == 'CMYK' else 0
+            case = (file_format, mode, options)
+            self.assertSamePicture(self.load(path, False, False, WIC).Decode(0, 0), expected, tolerance, case)
+            self.assertSamePicture(self.load(path, False, False, GDIPLUS).Decode(0, 0), premultiplied(expected),
+                                   tolerance, case)
+
+    def test_jpeg_through_every_decoder_from_a_file_and_from_bytes(self):
+        for mode in ('RGB', 'L', 'CMYK'):
+            data = encode(Picture.gradient(37, 23), 'JPEG', mode)
+            expected, tolerance = decode(data), int(mode == 'CMYK')
+            for kind in (0, WIC, GDIPLUS, IJL):
+                from_bytes = PyBitmap()
+                self.assertEqual(from_bytes.LoadFromBuffer(data, False, kind), 1)
+                for bitmap in (from_bytes, self.load(self.write(u'\xe9t\xe9 \u4e2d\\.jpg', data), False, True, kind)):
+                    self.assertEqual((bitmap.GetSize(), bitmap.GetResolution()), ((37, 23), (37, 23)))
+                    self.assertSamePicture(bitmap.Decode(0, 0), expected, tolerance, (mode, kind))
+
+    def test_webp_only_through_the_imaging_component(self):
+        picture = Picture.gradient(9, 7)
+        path = self.write('a.webp', encode(picture, 'WEBP', lossless=True))
+        self.assertEqual(self.load(path, False, False).Decode(0, 0), picture)
+        self.assertEqual(PyBitmap().Load(path), 0)
+
+    def test_the_content_decides_and_not_the_name(self):
+        picture = Picture.gradient(9, 7)
+        for file_format, name in [('PNG', 'a.jpg'), ('BMP', 'a.JPEG'), ('TIFF', 'a.nef'), ('GIF', 'a.mpo')]:
+            data = encode(picture, file_format)
+            self.assertEqual(self.load(self.write(name, data)).Decode(0, 0), decode(data), name)
+
+    def test_caller_pixels(self):
+        bitmap = PyBitmap()
+        self.assertEqual(bitmap.LoadFromRGBPixelBuffer(1, 2, 'abc-def-'), 1)
+        self.assertEqual(bitmap.Decode(0, 0), (1, 2, 'abc\xffdef\xff'))
+        self.assertEqual(Picture.of_buffer(bitmap.GetImageBuffer()), (1, 2, 'abc\xffdef\xff'))
+
+        for size, pixels in [((1, 2), 'abc-def'), ((0, 1), 'abcd'), ((1, -1), 'abcd'), ((1, 1), None),
+                             ((2 ** 30, 4), 'abcd')]:
+            self.assertEqual(bitmap.LoadFromRGBPixelBuffer(*size + (pixels,)), 0)
+            self.assertEqual(bitmap.LoadFromARGBPixelBuffer(*size + (pixels,)), 0)
+        self.assertEqual((bitmap.LoadFromBuffer(None), bitmap.GetSize(), bitmap.GetMetaData()), (0, (1, 2), {}))
+
+
+class TurningAndFitting(TestCase):
+    def test_eight_orientations_whole_and_fitted(self):
+        picture = Picture.gradient(24, 16)
+        path = self.write('a.png', encode(picture, 'PNG'))
+        for orientation, expression in UPRIGHT.items():
+            whole, halved = transform(picture, expression), transform(picture, expression + '.reduce(2)')
+            for kind in (WIC, GDIPLUS):
+                bitmap = self.load(path, False, False, kind)
+                self.assertEqual(bitmap.RotateExif(orientation), 1)
+                self.assertEqual(bitmap.Decode(0, 0), whole, orientation)
+                self.assertEqual(Picture.of_buffer(bitmap.GetImageBuffer()), whole, orientation)
+                self.assertSamePicture(bitmap.Decode(12, 12), halved, 1, orientation)
+
+    def test_the_box_only_shrinks(self):
+        bitmap = Picture.flat(400, 300, (1, 2, 3, 4)).bitmap()
+        for box, size in [((80, 80), (80, 60)), ((81, 0), (81, 60)), ((-1, -1), (400, 300)), ((999, 999), (400, 300))]:
+            self.assertEqual(bitmap.Decode(*box), Picture.flat(*size + ((1, 2, 3, 4),)))
+
+
+class AutomaticTone(TestCase):
+    DARK = Picture.draw(64, 8, lambda x, y: (x, x, x, 200))
+
+    def test_brightens_a_dark_picture_and_keeps_its_alpha(self):
+        bitmap = self.DARK.bitmap()
+        for box in [(0, 0), (32, 32)]:
+            plain, toned = Picture(*bitmap.Decode(*box)), Picture(*bitmap.Decode(*box, bAutoTone=1))
+            middle = plain.width // 2, 0
+            self.assertGreater(toned.at(*middle)[0], plain.at(*middle)[0] * 1.5)
+            self.assertEqual(toned.pixels[3::4], plain.pixels[3::4])
+
+    def test_on_another_thread_and_without_the_engine(self):
+        code = """if 1:
+            import threading, test_decoding
+            picture = test_decoding.AutomaticTone.DARK
+            bitmap, results = picture.bitmap(), []
+            worker = threading.Thread(target=lambda: results.append(bitmap.Decode(0, 0, 1)))
+            worker.start()
+            worker.join()
+            print results == [picture]"""
+        self.assertEqual(self.run_python(code, log=2), ('False\n', ''))
+        self.assertEqual(self.run_python(code, log=2, servers=False),
+                         ('True\n', '[Error][PyBitmap] PyBitmap::Decode LoadImageRetouch failed!\n'))
+
+
+class State(TestCase):
+    def setUp(self):
+        TestCase.setUp(self)
+        self.picture = Picture.gradient(12, 8)
+        self.png = self.write('a.png', encode(self.picture, 'PNG'))
+
+    def assertClosed(self, bitmap):
+        self.assertEqual([bitmap.GetSize(), bitmap.GetResolution(), bitmap.GetStereoType(), bitmap.GetMetaData(),
+                          bitmap.GetBasicMetaData(), bitmap.Decode(0, 0), bitmap.EncodeThumb(8, 8),
+                          bitmap.EncodeThumbs(), bitmap.GetImageBuffer()],
+                         [(0, 0), (0, 0), 'non-stereo', None, None, FAILED, None, (None,) * 3, None])
+        self.assertEqual([bitmap.Crop(1, 1), bitmap.Rotate(0), bitmap.PerformGaussianBlur(1),
+                          bitmap.BlendMaskImage(self.png), bitmap.Save(self.path('out.jpg'))], [0] * 5)
+
+    def test_a_failed_load_closes_the_object(self):
+        os.mkdir(self.path('folder.jpg'))
+        os.mkfifo(self.path('pipe.jpg'))
+        jpeg = encode(self.picture, 'JPEG')
+        huge_jpeg = jpeg.replace(struct.pack('>BHH', 8, 8, 12), struct.pack('>BHH', 8, 20000, 20000))
+        for path in [self.path('missing.png'), self.path('folder.jpg'), self.path('pipe.jpg'), u'', u'x' * 5000,
+                     self.write('empty.dng', ''), self.write('text.mpo', 'no picture' * 9),
+                     self.write('cut.jpg', jpeg[:100]), self.write('huge.jpg', huge_jpeg),
+                     self.write('huge.png', grey_png(100000, 100000, rows=1))]:
+            bitmap = self.load(self.png)
+            self.assertEqual(bitmap.Load(path), 0, path)
+            self.assertClosed(bitmap)
+        for kind in (-1, 5, 9):
+            self.assertEqual(PyBitmap().Load(self.png, False, True, kind), 0)
+
+    def test_a_jpeg_cut_inside_its_pixels_decodes_as_far_as_it_goes(self):
+        jpeg = encode(Picture.gradient(64, 256), 'JPEG', quality=95)
+        decoded = Picture(*self.load(self.write('cut.jpg', jpeg[:len(jpeg) * 3 // 4])).Decode(0, 0))
+        self.assertEqual((decoded.size, decoded.crop(0, 0, 64, 64)), ((64, 256), decode(jpeg).crop(0, 0, 64, 64)))
+
+    def test_a_file_that_changes_after_the_load(self):
+        for name, file_format, kind in [('b.png', 'PNG', WIC), ('b.png', 'PNG', GDIPLUS), ('b.jpg', 'JPEG', 0)]:
+            original = encode(self.picture, file_format)
+            for later in (encode(Picture.gradient(120, 80), file_format), original[:30]):
+                bitmap = self.load(self.write(name, original), False, True, kind)
+                self.write(name, later)
+                self.assertEqual(bitmap.Decode(0, 0), FAILED, (name, kind))
+                self.assertClosed(bitmap)
+
+    def test_a_new_load_drops_the_bitmap_but_not_the_stored_size_and_turn(self):
+        bitmap = Picture.flat(4, 4, 'abcd').bitmap()
+        self.assertEqual([bitmap.Crop(3, 2), bitmap.Rotate(2), bitmap.Load(self.png)], [1, 1, 1])
+        self.assertEqual(bitmap.GetSize(), (3, 2))
+        self.assertEqual(bitmap.Decode(0, 0), transform(self.picture, UPRIGHT[3]))
+        self.assertEqual(Picture.of_buffer(bitmap.GetImageBuffer()), self.picture)
+
+    def test_clone_copies_the_decoded_bitmap_alone(self):
+        source, clone = self.load(self.png), PyBitmap()
+        self.assertEqual([clone.Clone(source), clone.Clone(None)], [0, 0])
+        self.assertEqual([source.Rotate(0), clone.Clone(source), clone.Clone(clone), source.Rotate(2)], [1] * 4)
+        self.assertEqual(Picture.of_buffer(clone.GetImageBuffer()), self.picture)
+        self.assertEqual(clone.GetResolution(), (0, 0))
