@@ -15,7 +15,7 @@ TEST(ImageBuffer, SizesThatCannotBe)
         DWORD format, width, height;
         HRESULT result;
     } cases[] = {
-        {0, 0, 1, E_INVALIDARG},         {1, 1, 0, E_INVALIDARG},           {3, 1, 1, E_INVALIDARG},
+        {0, 0, 1, E_INVALIDARG},          {1, 1, 0, E_INVALIDARG},           {3, 1, 1, E_INVALIDARG},
         {1, 32768, 16384, E_OUTOFMEMORY}, {1, 0x40000001, 1, E_OUTOFMEMORY}, {0, 0x55555556, 1, E_OUTOFMEMORY},
     };
     for (const auto& [format, width, height, result] : cases) {

@@ -72,11 +72,13 @@ TEST_F(Encoders, ScaleAndTurnAlikeIntoMemoryAndFiles)
             ASSERT_EQ(Encode(*encoder, k24Bit, QZIMG_ENCTYPE_JPEG, orientation, 56.0), S_OK);
             EXPECT_EQ(Inspect(m_encoded), expected);
             EXPECT_THAT(std::span(m_encoded).last(2), testing::ElementsAre(0xFF, 0xD9));
-            ASSERT_EQ(encoder->EncodeToFile(test::Wide(folder / "a").c_str(), k24Bit, QZIMG_ENCTYPE_JPEG, orientation, 56.0),
-                      S_OK);
+            ASSERT_EQ(
+                encoder->EncodeToFile(test::Wide(folder / "a").c_str(), k24Bit, QZIMG_ENCTYPE_JPEG, orientation, 56.0),
+                S_OK);
             EXPECT_EQ(Inspect(test::ReadBytes(folder / "a")), expected);
         }
-        EXPECT_TRUE(FAILED(encoder->EncodeToFile(test::Wide(folder / "no/a").c_str(), k24Bit, QZIMG_ENCTYPE_JPEG, 1, 100.0)));
+        EXPECT_TRUE(
+            FAILED(encoder->EncodeToFile(test::Wide(folder / "no/a").c_str(), k24Bit, QZIMG_ENCTYPE_JPEG, 1, 100.0)));
     }
 }
 
@@ -94,7 +96,8 @@ TEST_F(Encoders, Refusals)
 {
     EncoderPtr none;
     EXPECT_EQ(FactoryCreateImageEncoder(QZIMG_ENGINE_IJL, QZIMG_ENCTYPE_PNG, m_source, &none), E_INVALIDARG);
-    EXPECT_EQ(FactoryCreateImageEncoder(static_cast<QZIMG_ENGINE>(3), QZIMG_ENCTYPE_JPEG, m_source, &none), E_INVALIDARG);
+    EXPECT_EQ(FactoryCreateImageEncoder(static_cast<QZIMG_ENGINE>(3), QZIMG_ENCTYPE_JPEG, m_source, &none),
+              E_INVALIDARG);
     EXPECT_EQ(FactoryCreateImageEncoder(QZIMG_ENGINE_GDIPLUS, QZIMG_ENCTYPE_JPEG, nullptr, &none), E_POINTER);
     EXPECT_FALSE(none);
 

@@ -30,7 +30,8 @@ TEST(ComLoader, AServerGoesWithItsLoaderUnlessItHasObjects)
         CCOMLoader loader(DllPath("TinyServer").c_str(), &hr);
         EXPECT_EQ(hr, S_OK);
         EXPECT_EQ(loader.LoadLib(), S_FALSE);
-        EXPECT_EQ(loader.CreateInstance(IID_IUnknown, nullptr, IID_IUnknown, object.PutVoid()), CLASS_E_CLASSNOTAVAILABLE);
+        EXPECT_EQ(loader.CreateInstance(IID_IUnknown, nullptr, IID_IUnknown, object.PutVoid()),
+                  CLASS_E_CLASSNOTAVAILABLE);
         EXPECT_EQ(loader.CreateInstance(CLSID_TinyServer, nullptr, IID_IClassFactory, object.PutVoid()), E_NOINTERFACE);
     }
     EXPECT_FALSE(IsLoaded("TinyServer"));
@@ -48,7 +49,8 @@ TEST(ComLoader, AServerThatCannotBeAskedIsKeptFromAnyThread)
 {
     std::vector<std::jthread> threads;
     for (int i = 0; i < 8; ++i)
-        threads.emplace_back([] { EXPECT_EQ(CCOMLoader(DllPath("StickyServer").c_str(), nullptr).DllCanUnloadNow(), E_UNEXPECTED); });
+        threads.emplace_back(
+            [] { EXPECT_EQ(CCOMLoader(DllPath("StickyServer").c_str(), nullptr).DllCanUnloadNow(), E_UNEXPECTED); });
     threads.clear();
     EXPECT_TRUE(IsLoaded("StickyServer"));
     CCOMLoader::ReleaseKeptModules();
@@ -81,7 +83,8 @@ TEST(Com, RegisteredServersNeedAnApartmentOnTheCallingThread)
     const test::TempFolder folder;
     std::filesystem::copy(test::FixtureFolder() / "TinyServer.so", folder / "Registered.so");
     folder.Write("machine.ini", "[software\\classes\\clsid\\{0123abcd-00ef-4567-890a-0102030405f6}\\inprocserver32]\r\n"
-                                " @ = " + (folder / "Registered.dll").string() + "\r\n");
+                                " @ = " +
+                                    (folder / "Registered.dll").string() + "\r\n");
     setenv("QZIMAGE_REGISTRY", folder.Path().c_str(), 1);
     const auto create = [](REFCLSID classId) {
         ComPtr<IUnknown> object;

@@ -60,7 +60,7 @@ TEST(PixelUtils, ResizingChoosesItsFilterByTheSizes)
         primitives::Size from, to;
         Filter filter;
     } cases[] = {
-        {{20, 20}, {9, 9}, Filter::Area},    {{5, 5}, {2, 2}, Filter::Area},   {{20, 20}, {40, 9}, Filter::Lanczos},
+        {{20, 20}, {9, 9}, Filter::Area},   {{5, 5}, {2, 2}, Filter::Area},    {{20, 20}, {40, 9}, Filter::Lanczos},
         {{5, 20}, {10, 40}, Filter::Cubic}, {{3, 9}, {6, 18}, Filter::Linear},
     };
     for (const auto& [from, to, filter] : cases) {

@@ -15,11 +15,13 @@ class Decoders : public testing::Test
 {
 protected:
     /// A decoder of one kind over a file whose pixels are all alike.
-    DecoderPtr Open(QZIMG_DECODER kind, Size size, formats::Format format = formats::Format::Jpeg, DWORD pixel = 0xFF808080)
+    DecoderPtr Open(QZIMG_DECODER kind, Size size, formats::Format format = formats::Format::Jpeg,
+                    DWORD pixel = 0xFF808080)
     {
         const std::vector<DWORD> pixels(size.width * size.height, pixel);
         test::Bytes encoded;
-        formats::WritePicture(format, {reinterpret_cast<const BYTE*>(pixels.data()), size.width, size.height, size.width * 4},
+        formats::WritePicture(format,
+                              {reinterpret_cast<const BYTE*>(pixels.data()), size.width, size.height, size.width * 4},
                               {}, encoded);
         DecoderPtr decoder;
         const auto path = m_folder.Write(std::to_string(++m_files) + ".jps", encoded);
@@ -37,8 +39,10 @@ TEST_F(Decoders, EachWritesPaddedRowsAndRefusesOneByteTooFew)
     DecoderPtr fake;
     ASSERT_EQ(FactoryCreatePixelBufferDecoder(k24Bit, grey.data(), 5, 2, &fake), S_OK);
     const std::tuple<DecoderPtr, int, HRESULT> cases[] = {
-        {Open(QZIMG_DECODER_WIC, {5, 2}), 1, E_INVALIDARG},     {Open(QZIMG_DECODER_3DPHOTO, {10, 2}), 2, E_OUTOFMEMORY},
-        {Open(QZIMG_DECODER_GDIPLUS, {5, 2}), 3, E_INVALIDARG}, {fake, 5, MakeHResult(0x80290105)},
+        {Open(QZIMG_DECODER_WIC, {5, 2}), 1, E_INVALIDARG},
+        {Open(QZIMG_DECODER_3DPHOTO, {10, 2}), 2, E_OUTOFMEMORY},
+        {Open(QZIMG_DECODER_GDIPLUS, {5, 2}), 3, E_INVALIDARG},
+        {fake, 5, MakeHResult(0x80290105)},
         {Open(QZIMG_DECODER_IJL, {5, 2}), 8, E_INVALIDARG},
     };
     for (const auto& [decoder, expectedKind, tooSmall] : cases) {
@@ -81,16 +85,21 @@ TEST_F(Decoders, EachChoosesItsOwnTargetSize)
 TEST_F(Decoders, ScalingIsExactOrRefused)
 {
     const std::tuple<QZIMG_DECODER, Size, HRESULT> cases[] = {
-        {QZIMG_DECODER_IJL, {50, 49}, S_OK},           {QZIMG_DECODER_IJL, {12, 12}, S_OK},
-        {QZIMG_DECODER_IJL, {51, 50}, E_NOTIMPL},      {QZIMG_DECODER_WIC, {202, 7}, S_OK},
-        {QZIMG_DECODER_GDIPLUS, {7, 200}, S_OK},       {QZIMG_DECODER_GDIPLUS, {0, 1}, E_INVALIDARG},
-        {QZIMG_DECODER_3DPHOTO, {50, 99}, S_OK},       {QZIMG_DECODER_3DPHOTO, {60, 99}, E_NOTIMPL},
+        {QZIMG_DECODER_IJL, {50, 49}, S_OK},
+        {QZIMG_DECODER_IJL, {12, 12}, S_OK},
+        {QZIMG_DECODER_IJL, {51, 50}, E_NOTIMPL},
+        {QZIMG_DECODER_WIC, {202, 7}, S_OK},
+        {QZIMG_DECODER_GDIPLUS, {7, 200}, S_OK},
+        {QZIMG_DECODER_GDIPLUS, {0, 1}, E_INVALIDARG},
+        {QZIMG_DECODER_3DPHOTO, {50, 99}, S_OK},
+        {QZIMG_DECODER_3DPHOTO, {60, 99}, E_NOTIMPL},
         {QZIMG_DECODER_3DPHOTO, {9, 9}, E_OUTOFMEMORY},
     };
     for (const auto& [kind, size, result] : cases) {
         std::vector<DWORD> pixels(std::max(size.width * size.height, 1));
-        EXPECT_EQ(Open(kind, {101, 99})->DecodeScaled(kArgb, size.width, size.height,
-                                                      reinterpret_cast<BYTE*>(pixels.data()), pixels.size() * 4),
+        EXPECT_EQ(Open(kind, {101, 99})
+                      ->DecodeScaled(kArgb, size.width, size.height, reinterpret_cast<BYTE*>(pixels.data()),
+                                     pixels.size() * 4),
                   result)
             << "kind " << kind << ", width " << size.width;
         EXPECT_THAT(pixels, testing::Each(result == S_OK ? 0xFF808080 : 0));
