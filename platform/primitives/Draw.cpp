@@ -2,26 +2,11 @@
 
 #include "platform/primitives/Convert.h"
 
-#include <algorithm>
-
 namespace primitives {
-namespace {
-
-/// The part of `area` that lies inside a picture; its sides are 0 when there is none.
-Rect Clip(const Rect& area, Size picture)
-{
-    const auto clamp = [](INT64 edge, int side) { return static_cast<int>(std::clamp<INT64>(edge, 0, side)); };
-    const int left = clamp(area.x, picture.width);
-    const int top = clamp(area.y, picture.height);
-    return {left, top, clamp(INT64{area.x} + area.width, picture.width) - left,
-            clamp(INT64{area.y} + area.height, picture.height) - top};
-}
-
-} // namespace
 
 bool Draw(ConstPixelView source, PixelView destination, const Rect& placement, Filter filter) noexcept
 {
-    const Rect visible = Clip(placement, destination.GetSize());
+    const Rect visible = destination.Clip(placement);
     if (visible.width <= 0 || visible.height <= 0)
         return true;
     const PixelView target = destination.Crop(visible);

@@ -3,6 +3,8 @@
 
 #include "platform/win32/Memory.h"
 
+#include <algorithm>
+
 namespace primitives {
 
 enum class Layout
@@ -56,6 +58,15 @@ struct BasicPixelView
     {
         return area.x >= 0 && area.y >= 0 && area.width > 0 && area.height > 0 && area.width <= width - area.x &&
                area.height <= height - area.y;
+    }
+
+    /// What lies inside the view of an area that may reach past it; a side is below 1 when nothing does.
+    Rect Clip(const Rect& area) const
+    {
+        const auto clamp = [](INT64 edge, int side) { return static_cast<int>(std::clamp<INT64>(edge, 0, side)); };
+        const int left = clamp(area.x, width);
+        const int top = clamp(area.y, height);
+        return {left, top, clamp(INT64{area.x} + area.width, width) - left, clamp(INT64{area.y} + area.height, height) - top};
     }
 
     /// A part of the view, which must contain it.

@@ -241,25 +241,18 @@ void Copy(ConstPixelView source, PixelView destination, FourthByte fourthByte)
         Convert(source, destination);
 }
 
-/// What lies within 0 to `limit` of `length` pixels from `start` on.
-Interval Clip(int start, int length, int limit)
-{
-    return {std::clamp(start, 0, limit), static_cast<int>(std::clamp<INT64>(INT64{start} + length, 0, limit))};
-}
-
 } // namespace
 
 bool Resample(ConstPixelView source, PixelView destination, const Rect& placement, Filter filter,
               FourthByte fourthByte) noexcept
 {
-    const Interval across = Clip(placement.x, placement.width, destination.width);
-    const Interval down = Clip(placement.y, placement.height, destination.height);
-    if (across.Count() < 1 || down.Count() < 1 || source.width < 1 || source.height < 1)
+    const Rect area = destination.Clip(placement);
+    if (area.width < 1 || area.height < 1 || source.width < 1 || source.height < 1)
         return true;
 
-    const PixelView visible = destination.Crop({across.begin, down.begin, across.Count(), down.Count()});
-    const int left = across.begin - placement.x;
-    const int top = down.begin - placement.y;
+    const PixelView visible = destination.Crop(area);
+    const int left = area.x - placement.x;
+    const int top = area.y - placement.y;
     const Size stretched = {placement.width, placement.height};
     if (stretched == source.GetSize()) {
         Copy(source.Crop({left, top, visible.width, visible.height}), visible, fourthByte);

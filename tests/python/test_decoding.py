@@ -3,7 +3,7 @@ import os
 import struct
 
 from fixtures import grey_png
-from support import GDIPLUS, IJL, WIC, Picture, PyBitmap, TestCase, decode, encode, transform
+from support import CODEC_SERVER, GDIPLUS, IJL, WIC, Picture, PyBitmap, TestCase, decode, encode, transform
 
 FAILED = (0, 0, None)
 
@@ -154,7 +154,7 @@ class State(TestCase):
         self.assertEqual((decoded.size, decoded.crop(0, 0, 64, 64)), ((64, 256), decode(jpeg).crop(0, 0, 64, 64)))
 
     def test_a_file_that_changes_after_the_load(self):
-        for name, file_format, kind in [('b.png', 'PNG', WIC), ('b.png', 'PNG', GDIPLUS), ('b.jpg', 'JPEG', 0)]:
+        for name, file_format, kind in [('b.png', 'PNG', WIC), ('b.png', 'PNG', GDIPLUS), ('b.jpg', 'JPEG', CODEC_SERVER)]:
             original = encode(self.picture, file_format)
             for later in (encode(Picture.gradient(120, 80), file_format), original[:30]):
                 bitmap = self.load(self.write(name, original), False, True, kind)
