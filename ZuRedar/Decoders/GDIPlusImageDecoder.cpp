@@ -44,7 +44,7 @@ HRESULT QZGDIPlusImageDecoder::OpenFile(const wchar_t* wszFile)
 {
     PROPAGATE_FAILURE(StartLibrary());
     try {
-        return HoldPicture(BitmapPtr(new Gdiplus::Bitmap(wszFile)));
+        return HoldPicture(std::make_unique<Gdiplus::Bitmap>(wszFile));
     } catch (...) {
         LogW(3, L"[Error][PyBitmap] QZGDIPlusImageDecoder::QZGDIPlusImageDecoder Bitmap::FromFile error");
         return E_UNEXPECTED;

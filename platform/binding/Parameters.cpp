@@ -112,7 +112,7 @@ Conversion ToBytes(PyObject* object, std::string_view& bytes)
     if (PyString_Check(object))
         bytes = std::string_view(first, PyString_GET_SIZE(object));
     else if (first)
-        bytes = kTerminated ? std::string_view(first) : std::string_view(first, INT_MAX);
+        bytes = kTerminated ? std::string_view(first) : std::string_view(first, first + INT_MAX);
     return conversion;
 }
 

@@ -66,7 +66,8 @@ struct BasicPixelView
         const auto clamp = [](INT64 edge, int side) { return static_cast<int>(std::clamp<INT64>(edge, 0, side)); };
         const int left = clamp(area.x, width);
         const int top = clamp(area.y, height);
-        return {left, top, clamp(INT64{area.x} + area.width, width) - left, clamp(INT64{area.y} + area.height, height) - top};
+        return {left, top, clamp(INT64{area.x} + area.width, width) - left,
+                clamp(INT64{area.y} + area.height, height) - top};
     }
 
     /// A part of the view, which must contain it.

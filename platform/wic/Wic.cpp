@@ -198,8 +198,8 @@ private:
     }
 };
 
-const platform::BuiltInClass g_imagingFactory(CLSID_WICImagingFactory, [](REFCLSID, REFIID riid, void** ppv) {
-    return platform::CreateComObjectAs<platform::ClassFactory<ImagingFactory>>(riid, ppv);
+const platform::BuiltInClass g_imagingFactory(CLSID_WICImagingFactory, [](REFCLSID rclsid, REFIID riid, void** ppv) {
+    return platform::GetClassObject<ImagingFactory>(CLSID_WICImagingFactory, rclsid, riid, ppv);
 });
 
 } // namespace

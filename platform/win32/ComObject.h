@@ -95,14 +95,20 @@ public:
     }
 };
 
+/// The body of DllGetClassObject, for a server of one class.
+template <class Class>
+HRESULT GetClassObject(REFCLSID served, REFCLSID rclsid, REFIID riid, void** ppv) noexcept
+{
+    return rclsid == served ? CreateComObjectAs<ClassFactory<Class>>(riid, ppv) : CLASS_E_CLASSNOTAVAILABLE;
+}
+
 } // namespace platform
 
 /// Defines the two exports of an in-process server that serves `Class` as `classId`.
 #define DEFINE_COM_SERVER(classId, Class)                                                                              \
     DLL_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv)                                     \
     {                                                                                                                  \
-        return rclsid == (classId) ? platform::CreateComObjectAs<platform::ClassFactory<Class>>(riid, ppv)             \
-                                   : CLASS_E_CLASSNOTAVAILABLE;                                                        \
+        return platform::GetClassObject<Class>(classId, rclsid, riid, ppv);                                            \
     }                                                                                                                  \
     DLL_EXPORT HRESULT DllCanUnloadNow()                                                                               \
     {                                                                                                                  \
