@@ -25,9 +25,8 @@ BOOL CReg::SetSettingPath(const wchar_t* wszPath)
     wchar_t wszKeyPath[MAX_PATH] = {};
     std::wcsncpy(wszKeyPath, wszPath ? wszPath : kDefaultSettingPath, MAX_PATH - 1);
 
+    CloseKeys();
     for (const auto& key : keys) {
-        if (*key.phKey)
-            RegCloseKey(std::exchange(*key.phKey, nullptr));
         if (RegOpenKeyExW(key.hRoot, wszKeyPath, 0, key.nAccess, key.phKey) != ERROR_SUCCESS &&
             key.hRoot != HKEY_LOCAL_MACHINE) {
             RegCreateKeyExW(key.hRoot, wszKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, key.nAccess, nullptr, key.phKey,
@@ -39,4 +38,12 @@ BOOL CReg::SetSettingPath(const wchar_t* wszPath)
 
     std::wcscpy(m_wszSettingPath, wszKeyPath);
     return TRUE;
+}
+
+void CReg::CloseKeys()
+{
+    for (HKEY* phKey : {&m_hKeyCURead, &m_hKeyLMRead, &m_hKeyCUSave, &m_hKeyLMSave}) {
+        if (*phKey)
+            RegCloseKey(std::exchange(*phKey, nullptr));
+    }
 }

@@ -12,6 +12,9 @@ public:
     /// A key that cannot be opened only gives a warning, so the answer is always TRUE.
     static BOOL SetSettingPath(const wchar_t* wszPath);
 
+    /// For the module's unload.
+    static void CloseKeys();
+
 private:
     static inline HKEY m_hKeyCURead = nullptr;
     static inline HKEY m_hKeyLMRead = nullptr;

@@ -24,6 +24,7 @@ public:
         Gdiplus::GdiplusShutdown(std::exchange(m_nGdiplusToken, 0));
         ReleaseExifTagTables();
         ReleaseImageFactory();
+        CReg::CloseKeys();
         CCOMLoader::ReleaseKeptModules();
     }
 
