@@ -7,7 +7,8 @@
 template <class Char>
 constexpr bool IsControlCharacter(Char c)
 {
-    return (c >= 0 && c < 0x20) || c == 0x7F;
+    constexpr bool kIsUnicode = sizeof(Char) > 1; // in narrow text the bytes from 0x80 on are letters
+    return (c >= 0 && c < 0x20) || c == 0x7F || (kIsUnicode && (c & ~0x1F) == 0x80);
 }
 
 /// A file name or an address as it may be logged. An address has its password and its control characters masked.

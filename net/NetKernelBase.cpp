@@ -12,13 +12,14 @@ HRESULT NetKernelBase::OpenUrl(const char* szUrl, const char* szVerb, const wcha
 {
     SetLastError(ERROR_SUCCESS);
     Response response;
-    const bool bDone = szUrl && CatchAs(false, [&] {
-        const std::span body(static_cast<const char*>(pBody), pBody ? nBodyLength : 0);
-        const char* szDefaultVerb = body.empty() ? "GET" : "POST";
-        return Perform({szUrl, szVerb && *szVerb ? szVerb : szDefaultVerb, wszProxy, bDisableProxy != FALSE,
-                        szHeaders ? szHeaders : "", wszResponseFile ? wszResponseFile : L"", body, pStream},
-                       response);
-    });
+    const bool bDone =
+        szUrl && CatchAs(false, [&] {
+            const std::span body(static_cast<const char*>(pBody), pBody ? nBodyLength : 0);
+            const char* szDefaultVerb = body.empty() ? "GET" : "POST";
+            return Perform({szUrl, szVerb && *szVerb ? szVerb : szDefaultVerb, wszProxy, bDisableProxy != FALSE,
+                            szHeaders ? szHeaders : "", wszResponseFile ? wszResponseFile : L"", body, pStream},
+                           response);
+        });
     const DWORD nLastError = GetLastError();
     CloseHandles();
     if (bDone && m_pObserver)

@@ -91,7 +91,9 @@ bool NetKernelBase::ReceiveUrlDataImpl(const Request& request, Response& respons
         bReceived = ReceiveResponseToBuffer(response);
 
     if (!bReceived)
-        LogA(3, "[NetKernelBase] NetKernelBase::ReceiveUrlDataImpl Does not receive response data correctly. Fail return.");
+        LogA(
+            3,
+            "[NetKernelBase] NetKernelBase::ReceiveUrlDataImpl Does not receive response data correctly. Fail return.");
     return bReceived;
 }
 

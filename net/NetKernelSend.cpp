@@ -14,7 +14,8 @@ std::string MakeHeaderBlock(std::string_view headers, const UrlParts& url, INetK
 {
     const std::string strHostLine = "Host: " + url.strHost + "\r\n";
     if (!headers.empty())
-        return headers.find("Host: ") == std::string_view::npos ? strHostLine + std::string(headers) : std::string(headers);
+        return headers.find("Host: ") == std::string_view::npos ? strHostLine + std::string(headers)
+                                                                : std::string(headers);
     if (pStream && pStream->UseCustomHeaders())
         return pStream->GetRequestHeaders(url.strHost, url.strPath);
     return strHostLine + "\r\n";
@@ -80,8 +81,10 @@ bool NetKernelBase::PrepareConnection(const std::string& strVerb, const UrlParts
         InternetConnectA(m_hSession, url.strHost.c_str(), url.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 1);
     if (!Opened(m_hConnection, "InternetConnect"))
         return false;
-    const DWORD nFlags = INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_NO_COOKIES | (url.bSecure ? INTERNET_FLAG_SECURE : 0);
-    m_hRequest = HttpOpenRequestA(m_hConnection, strVerb.c_str(), url.strPath.c_str(), nullptr, nullptr, nullptr, nFlags, 1);
+    const DWORD nFlags =
+        INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_NO_COOKIES | (url.bSecure ? INTERNET_FLAG_SECURE : 0);
+    m_hRequest =
+        HttpOpenRequestA(m_hConnection, strVerb.c_str(), url.strPath.c_str(), nullptr, nullptr, nullptr, nFlags, 1);
     return Opened(m_hRequest, "HttpOpenRequest");
 }
 
@@ -107,7 +110,8 @@ void NetKernelBase::ApplyTimeouts()
         LogA(4, "[NetKernelBase] NetKernelBase::SendUrlRequestImpl Set %s timeout to: %lu Success: %s", szWhich,
              nMilliseconds, TrueOrFalse(bSet));
     };
-    setTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, "receive", m_nReceiveTimeout != 0 ? m_nReceiveTimeout : kDefaultReceiveTimeout);
+    setTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, "receive",
+               m_nReceiveTimeout != 0 ? m_nReceiveTimeout : kDefaultReceiveTimeout);
     if (m_nSendTimeout != 0)
         setTimeout(INTERNET_OPTION_SEND_TIMEOUT, "send", m_nSendTimeout);
 }
@@ -117,8 +121,8 @@ void NetKernelBase::SendPlain(bool bUseProxy, const std::string& strHeaders)
 {
     DWORD nStatusCode = 0;
     const bool bRequestSent = SendHttpReq(bUseProxy, strHeaders, nStatusCode);
-    LogA(3, "[NetKernelBase] SendUrlRequestImpl F4.0.1 bRequestSent = %d bUseProxy = %d dwStatusCode = %lu", bRequestSent,
-         bUseProxy, nStatusCode);
+    LogA(3, "[NetKernelBase] SendUrlRequestImpl F4.0.1 bRequestSent = %d bUseProxy = %d dwStatusCode = %lu",
+         bRequestSent, bUseProxy, nStatusCode);
     if (!bRequestSent)
         FailedToSend("SendHttpReq");
 }
@@ -130,10 +134,10 @@ bool NetKernelBase::SendHttpReq(bool bUseProxy, const std::string& strHeaders, D
         LogA(3, "[NetKernelBase] PyNetKernel::SendHttpReq Use proxy in thread: %lu", GetCurrentThreadId());
         const DWORD nError = GetLastError();
         LogA(3, "[NetKernelBase] Last error before internet error dialog: 0x%08X", nError);
-        const DWORD nResult = InternetErrorDlg(
-            m_hParentWindow, m_hRequest, nError,
-            FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS | FLAGS_ERROR_UI_FLAGS_GENERATE_DATA,
-            nullptr);
+        const DWORD nResult = InternetErrorDlg(m_hParentWindow, m_hRequest, nError,
+                                               FLAGS_ERROR_UI_FILTER_FOR_ERRORS | FLAGS_ERROR_UI_FLAGS_CHANGE_OPTIONS |
+                                                   FLAGS_ERROR_UI_FLAGS_GENERATE_DATA,
+                                               nullptr);
         LogA(3, "[NetKernelBase] InternetErrorDlg result: 0x%08X", nResult);
         if (nResult != ERROR_SUCCESS && nResult != ERROR_INTERNET_FORCE_RETRY)
             return false;
@@ -144,7 +148,8 @@ bool NetKernelBase::SendHttpReq(bool bUseProxy, const std::string& strHeaders, D
 
 bool NetKernelBase::BeginUpload(const std::string& strHeaders, DWORD nLength, const char* szCallName)
 {
-    const INTERNET_BUFFERS buffers = {sizeof buffers, strHeaders.c_str(), static_cast<DWORD>(strHeaders.size()), nLength};
+    const INTERNET_BUFFERS buffers = {sizeof buffers, strHeaders.c_str(), static_cast<DWORD>(strHeaders.size()),
+                                      nLength};
     return HttpSendRequestExA(m_hRequest, &buffers, nullptr, 0, 0) || FailedToSend(szCallName);
 }
 
@@ -205,9 +210,10 @@ bool NetKernelBase::SendUploadStream(const std::string& strHeaders, INetKernelCo
 
 bool NetKernelBase::WriteStreamContent(INetKernelContentStream& stream, DWORD nLength)
 {
-    LogA(3,
-         "[NetKernelBase] NetKernelBase::WriteStreamContent Write content data from stream buffer with content length: %lu",
-         nLength);
+    LogA(
+        3,
+        "[NetKernelBase] NetKernelBase::WriteStreamContent Write content data from stream buffer with content length: %lu",
+        nLength);
     for (DWORD nOffset = 0; nOffset < nLength;) {
         void* pPiece = nullptr;
         DWORD nSize = m_nChunkSize;

@@ -41,6 +41,8 @@ public:
     int LoadImageByDCRaw(const wchar_t* wszFileName, bool bThumbnail, bool bShrinkDecode);
     /// The same, but reuses the held decoder where it can.
     int LoadImageByDCRaw2(const wchar_t* wszFileName, bool bThumbnail, bool bShrinkDecode);
+    /// An empty str for success; otherwise "Internet Error" or "Load failed".
+    PyObject* LoadFromURL(const wchar_t* szURL, bool bDisableProxy, bool bCloseHeader);
 
     // These three change nothing when the bytes are null, or too few for the pixels.
     int LoadFromBuffer(std::string_view buffer, bool bParseExif, int nDecoderType);

@@ -4,6 +4,7 @@
 #include "ZuRedar/Bitmap/PyBitmap.h"
 #include "ZuRedar/Bitmap/PyStrings.h"
 #include "ZuRedar/Factory/FactoryCalls.h"
+#include "platform/wininet/WinInet.h"
 
 namespace {
 
@@ -27,6 +28,13 @@ StereoLayout ParseStereoLayout(std::wstring_view name)
 {
     const auto* pLayout = std::ranges::find(StereoLayoutNames, name, &StereoLayout::name);
     return pLayout != std::end(StereoLayoutNames) ? *pLayout : StereoLayout{name, QZIMG_STEREO_DETECT, FALSE};
+}
+
+bool IsInternetError(HRESULT hr)
+{
+    constexpr DWORD kErrors[] = {ERROR_INTERNET_TIMEOUT, ERROR_INTERNET_CONNECTION_ABORTED, ERROR_INTERNET_DISCONNECTED,
+                                 ERROR_INTERNET_INTERNAL_ERROR};
+    return std::ranges::count(kErrors, hr, HRESULT_FROM_WIN32) != 0;
 }
 
 } // namespace
@@ -93,6 +101,21 @@ int PyBitmap::LoadRawFile(const wchar_t* wszFileName, bool bThumbnail, bool bShr
     FactoryCreateFileDecoderOfType(bShrinkDecode ? QZIMG_DECODER_IMAGECODEC_SHRINK : QZIMG_DECODER_IMAGECODEC,
                                    wszFileName, &spDecoder);
     return SetDecoder(std::move(spDecoder));
+}
+
+PyObject* PyBitmap::LoadFromURL(const wchar_t* szURL, bool bDisableProxy, bool bCloseHeader)
+{
+    DecoderPtr spDecoder;
+    const HRESULT hr = CatchAsHResult([&] {
+        m_strFile = MaskAddress(szURL);
+        LogW(5, L"[PyBitmap] Load image from URL: %s. bDisableProxy=%d, bCloseHeader=%d", m_strFile.c_str(),
+             bDisableProxy, bCloseHeader);
+        const CPyAllowThreads allowThreads;
+        return FactoryCreateURLDecoder(szURL, bDisableProxy, &spDecoder, bCloseHeader);
+    });
+    if (SetDecoder(std::move(spDecoder)))
+        return PyString_FromString("");
+    return PyString_FromString(IsInternetError(hr) ? "Internet Error" : "Load failed");
 }
 
 int PyBitmap::LoadFromBuffer(std::string_view buffer, bool bParseExif, int nDecoderType)

@@ -37,6 +37,11 @@ HRESULT FactoryCreateBufferDecoderOfType(QZIMG_DECODER eKind, const BYTE* pData,
     return CallFactory(&QZImageFactory::CreateDecoderFromBufferByType, eKind, pData, nSize, pOut);
 }
 
+HRESULT FactoryCreateURLDecoder(const wchar_t* wszUrl, BOOL bDisableProxy, DecoderPtr* pOut, BOOL bCloseHeader)
+{
+    return CallFactory(&QZImageFactory::CreateURLDecoder, wszUrl, bDisableProxy, pOut, bCloseHeader);
+}
+
 HRESULT FactoryCreatePixelBufferDecoder(QZIMG_PIXF eFormat, const void* pPixels, UINT nWidth, UINT nHeight,
                                         DecoderPtr* pOut)
 {

@@ -12,6 +12,8 @@ HRESULT FactoryCreateFileDecoderOfType(QZIMG_DECODER eKind, const wchar_t* wszPa
 HRESULT FactoryCreateBufferDecoder(const BYTE* pData, UINT nSize, BOOL bParseExif, DecoderPtr* pOut);
 HRESULT FactoryCreateBufferDecoderOfType(QZIMG_DECODER eKind, const BYTE* pData, UINT nSize, DecoderPtr* pOut);
 
+HRESULT FactoryCreateURLDecoder(const wchar_t* wszUrl, BOOL bDisableProxy, DecoderPtr* pOut, BOOL bCloseHeader);
+
 HRESULT FactoryCreatePixelBufferDecoder(QZIMG_PIXF eFormat, const void* pPixels, UINT nWidth, UINT nHeight,
                                         DecoderPtr* pOut);
 

@@ -12,6 +12,7 @@
 #include "ZuRedar/Decoders/QZ3DPhotoImageDecoder.h"
 #include "ZuRedar/Decoders/WICImageDecoder.h"
 #include "ZuRedar/Factory/ExtensionDecoderTable.h"
+#include "net/URLImageDecoder.h"
 #include "platform/win32/Paths.h"
 
 #include <cwchar>
@@ -158,6 +159,8 @@ HRESULT QZImageFactory::CreateDecoderByType(QZIMG_DECODER eKind, const wchar_t* 
                                                 kResult);
     case QZIMG_DECODER_GDIPLUS:
         return Construct<QZGDIPlusImageDecoder>(pOut, MakeShared<QZGDIPlusLib>(), wszPath, kResult);
+    case QZIMG_DECODER_URL:
+        return Construct<QZURLImageDecoder>(pOut, MakeShared<QZGDIPlusLib>(), wszPath, kResult);
     case QZIMG_DECODER_IMAGECODEC:
     case QZIMG_DECODER_IMAGECODEC_SHRINK:
         return Construct<QZImageCodecDecoder>(pOut, MakeShared<QZICLib>(), wszPath, kResult,
@@ -200,6 +203,11 @@ HRESULT QZImageFactory::ConstructFromBuffer(QZIMG_DECODER eKind, const BYTE* pDa
     default:
         return E_FAIL;
     }
+}
+
+HRESULT QZImageFactory::CreateURLDecoder(const wchar_t* wszUrl, BOOL bDisableProxy, DecoderPtr* pOut, BOOL bCloseHeader)
+{
+    return Construct<QZURLImageDecoder>(pOut, MakeShared<QZGDIPlusLib>(), wszUrl, bDisableProxy, kResult, bCloseHeader);
 }
 
 HRESULT QZImageFactory::CreateFakeDecoder(QZIMG_PIXF eFormat, const void* pPixels, UINT nWidth, UINT nHeight,

@@ -32,6 +32,9 @@ public:
     HRESULT CreateImageDecoderFromBuffer(const BYTE* pData, UINT nSize, BOOL bParseExif, DecoderPtr* pOut);
     HRESULT CreateDecoderFromBufferByType(QZIMG_DECODER eKind, const BYTE* pData, UINT nSize, DecoderPtr* pOut);
 
+    /// Downloads the picture.
+    HRESULT CreateURLDecoder(const wchar_t* wszUrl, BOOL bDisableProxy, DecoderPtr* pOut, BOOL bCloseHeader);
+
     HRESULT CreateFakeDecoder(QZIMG_PIXF eFormat, const void* pPixels, UINT nWidth, UINT nHeight, DecoderPtr* pOut);
 
     std::shared_ptr<IQZImageBuffer> CreateImageBuffer(QZIMG_PIXF eFormat, UINT nWidth, UINT nHeight, UINT nExtraBytes,

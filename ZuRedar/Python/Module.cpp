@@ -74,6 +74,8 @@ Table BitmapFunctions()
                                             bShrinkDecode),
         Method<&PyBitmap::LoadImageByDCRaw2>("PyBitmap_LoadImageByDCRaw2", Text("wszFileName"),
                                              bThumbnail.Default(true), bShrinkDecode),
+        Method<&PyBitmap::LoadFromURL>("PyBitmap_LoadFromURL", Text("szURL"), Bool("bDisableProxy"),
+                                       Bool("bCloseHeader").Default(false)),
         Method<&PyBitmap::GetSize>("PyBitmap_GetSize"),
         Method<&PyBitmap::GetResolution>("PyBitmap_GetResolution"),
         Method<&PyBitmap::Decode>("PyBitmap_Decode", Int("nMaxWidth"), Int("nMaxHeight"),

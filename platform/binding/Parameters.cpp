@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cwchar>
+#include <utility>
 
 namespace binding {
 namespace {
@@ -89,6 +91,8 @@ Conversion ToText(PyObject* object, const wchar_t*& text)
 {
     if (PyUnicode_Check(object)) {
         text = reinterpret_cast<const wchar_t*>(PyUnicode_AS_UNICODE(object));
+        if (std::cmp_not_equal(std::wcslen(text), PyUnicode_GET_SIZE(object)))
+            text = L"";
         return Conversion::Done;
     }
     const bool isText = PyString_Check(object) || object == Py_None || FindPointer(object, g_typeOf<wchar_t>);

@@ -55,6 +55,7 @@ Parameter<PyObject*> Object(const char* keyword);
 
 // Texts and bytes are borrowed from their Python objects for the call. For the last three, None gives a null pointer.
 
+/// A unicode. One that holds a zero character passes as an empty text: cut there, it would name another file.
 Parameter<const wchar_t*> Text(const char* keyword);
 Parameter<const char*> CString(const char* keyword);
 /// A str. A `char*` pointer object passes too, and its caller vouches for as many bytes as the function reads.

@@ -117,7 +117,8 @@ bool Request::FollowRedirect()
     Url to(m_plan.url);
     to.MoveTo(Escaped(*location));
     const std::string scheme = to.Get(CURLUPART_SCHEME);
-    Require(scheme == "https" || (scheme == "http" && from.Get(CURLUPART_SCHEME) == "http"), ERROR_HTTP_REDIRECT_FAILED);
+    Require(scheme == "https" || (scheme == "http" && from.Get(CURLUPART_SCHEME) == "http"),
+            ERROR_HTTP_REDIRECT_FAILED);
     m_plan.url = to.Get(CURLUPART_URL);
 
     if (to.Origin() != from.Origin()) {

@@ -132,10 +132,11 @@ void Transfer::Configure(const TransferPlan& plan)
     set(CURLOPT_READFUNCTION, &Callback<&Transfer::OnSend>);
     set(CURLOPT_HEADERFUNCTION, &Callback<&Transfer::OnHeader>);
     set(CURLOPT_WRITEFUNCTION, &Callback<&Transfer::OnBody>);
-    set(CURLOPT_PREREQFUNCTION, +[](void* self, char*, char*, int, int) {
-        static_cast<Transfer*>(self)->m_connected = true;
-        return int{CURL_PREREQFUNC_OK};
-    });
+    set(
+        CURLOPT_PREREQFUNCTION, +[](void* self, char*, char*, int, int) {
+            static_cast<Transfer*>(self)->m_connected = true;
+            return int{CURL_PREREQFUNC_OK};
+        });
     for (const CURLoption option : {CURLOPT_READDATA, CURLOPT_HEADERDATA, CURLOPT_WRITEDATA, CURLOPT_PREREQDATA})
         set(option, this);
 }

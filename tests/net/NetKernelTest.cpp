@@ -220,7 +220,8 @@ TEST_F(NetKernel, CredentialsFollowARedirectToTheSameHostOnly)
     EXPECT_THAT(m_caller.body, testing::AllOf(HasSubstr("Host: 127.0.0.1\r\n"), HasSubstr(kHeaders)));
 
     ASSERT_EQ(Open("/redirect?http://localhost:" + std::to_string(m_port) + "/echo", nullptr, kHeaders), S_OK);
-    EXPECT_THAT(m_caller.body, testing::AllOf(HasSubstr("Host: localhost:"), HasSubstr("kept"), Not(HasSubstr("secret"))));
+    EXPECT_THAT(m_caller.body,
+                testing::AllOf(HasSubstr("Host: localhost:"), HasSubstr("kept"), Not(HasSubstr("secret"))));
 }
 
 TEST_F(NetKernel, ANamedProxyOverridesTheEnvironment)
@@ -235,10 +236,8 @@ TEST_F(NetKernel, ANamedProxyOverridesTheEnvironment)
 TEST(HttpText, ParseUrl)
 {
     const std::pair<const char*, UrlParts> cases[] = {
-        {"http://host/a/b:c@d", {false, "host", 80, "/a/b:c@d"}},
-        {"https://host:8443", {true, "host", 8443, ""}},
-        {"https://user:1234@host/", {true, "host", 443, "/"}},
-        {"http://host:x", {false, "host", 0, ""}},
+        {"http://host/a/b:c@d", {false, "host", 80, "/a/b:c@d"}}, {"https://host:8443", {true, "host", 8443, ""}},
+        {"https://user:1234@host/", {true, "host", 443, "/"}},    {"http://host:x", {false, "host", 0, ""}},
         {"HTTP://host/a", {false, "", 0, "HTTP://host/a"}},
     };
     for (const auto& [url, parts] : cases)

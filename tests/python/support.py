@@ -13,10 +13,15 @@ import _QZImage as qz
 import peer
 
 DIST = os.path.dirname(os.path.abspath(qz.__file__))
+TESTS = os.path.dirname(os.path.abspath(__file__))
 SANITIZED = 'QZ_SANITIZE' in os.environ
 
 # The values of nDecoderType.
 WIC, STEREO, GDIPLUS, CODEC_SERVER, IJL = 1, 2, 3, 6, 8
+
+# The tests reach loopback only, and say themselves when they want a proxy or a certificate.
+for variable in [name for name in os.environ if name.lower().endswith('_proxy') or name == 'SSL_CERT_FILE']:
+    del os.environ[variable]
 
 
 def proxy_class(name, base=object):
@@ -93,11 +98,16 @@ class Picture(collections.namedtuple('Picture', 'width height pixels')):
         return '<Picture %dx%d %r...>' % (self.width, self.height, self.pixels and self.pixels[:16])
 
 
-def tool(arguments, data=''):
-    """The output of an outside program."""
+def start(arguments):
+    """An outside program, with pipes to it and from it."""
     environment = {key: value for key, value in os.environ.items() if key not in ('LD_PRELOAD', 'PYTHONPATH')}
     arguments = [a.encode('utf-8') if isinstance(a, unicode) else a for a in arguments]
-    process = subprocess.Popen(arguments, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=environment)
+    return subprocess.Popen(arguments, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=environment)
+
+
+def tool(arguments, data=''):
+    """The output of an outside program."""
+    process = start(arguments)
     output = process.communicate(data)[0]
     assert process.returncode == 0, '%s failed' % arguments[0]
     return output
@@ -150,6 +160,23 @@ def read(path):
         return stream.read()
 
 
+class WebServer(object):
+    """Runs web_server.py until the test ends; `plain` and `secure` are the beginnings of its addresses."""
+
+    def __init__(self, test, body):
+        self.folder, self.certificate = test.folder, test.path('certificate.pem')
+        self._requests = open(test.write('requests', ''), 'rb', 0)
+        test.write('body', body)
+        process = start([sys.executable, os.path.join(TESTS, 'web_server.py'), test.folder])
+        test.addCleanup(process.communicate)
+        self.plain, self.secure = [u'%s://127.0.0.1:%s' % address
+                                   for address in zip(['http', 'https'], process.stdout.readline().split())]
+
+    def take_requests(self):
+        """The lines of each request since the last call."""
+        return [request.splitlines() for request in os.read(self._requests.fileno(), 1 << 20).split('\r\n\r\n')[:-1]]
+
+
 class TestCase(unittest.TestCase):
     longMessage = True
 
@@ -184,7 +211,7 @@ class TestCase(unittest.TestCase):
         with open(os.path.join(DIST, 'machine.ini')) as shipped:
             registry = shipped.read().replace('log=0', 'log=%s' % log).replace('trace=0', 'trace=%s' % trace)
         self.write('machine.ini', registry if servers else registry.replace('InprocServer32', 'Unregistered'))
-        search_path = [dist, os.path.dirname(peer.__file__), os.path.dirname(os.path.abspath(__file__))]
+        search_path = [dist, os.path.dirname(peer.__file__), TESTS]
         environment = dict(os.environ, QZIMAGE_REGISTRY=self.folder, PYTHONPATH=':'.join(search_path), **environment)
         process = subprocess.Popen([sys.executable, '-c', code], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                    env=environment, cwd=self.folder)

@@ -8,9 +8,9 @@ from support import AlphaBlender, CImageBuffer, IImageBuffer, Picture, PyBitmap,
 FUNCTIONS = """
     new_PyBitmap delete_PyBitmap PyBitmap_Close PyBitmap_Clone PyBitmap_Load PyBitmap_LoadFromBuffer
     PyBitmap_LoadFromRGBPixelBuffer PyBitmap_LoadFromARGBPixelBuffer PyBitmap_LoadImageByDCRaw
-    PyBitmap_LoadImageByDCRaw2 PyBitmap_GetSize PyBitmap_GetResolution PyBitmap_Decode PyBitmap_GetMetaData
-    PyBitmap_GetBasicMetaData PyBitmap_EncodeThumb PyBitmap_EncodeThumbs PyBitmap_GetStereoType PyBitmap_Save
-    PyBitmap_Rotate PyBitmap_RotateExif PyBitmap_Resize PyBitmap_Crop PyBitmap_PerformGaussianBlur
+    PyBitmap_LoadImageByDCRaw2 PyBitmap_LoadFromURL PyBitmap_GetSize PyBitmap_GetResolution PyBitmap_Decode
+    PyBitmap_GetMetaData PyBitmap_GetBasicMetaData PyBitmap_EncodeThumb PyBitmap_EncodeThumbs PyBitmap_GetStereoType
+    PyBitmap_Save PyBitmap_Rotate PyBitmap_RotateExif PyBitmap_Resize PyBitmap_Crop PyBitmap_PerformGaussianBlur
     PyBitmap_BlendMaskImage PyBitmap_GetImageBuffer PyBitmap_swigregister BitmapProcesureBase_SaveResultBitmap
     new_BitmapProcesureBase delete_BitmapProcesureBase BitmapProcesureBase_swigregister new_AlphaBlender
     AlphaBlender_BlendingAlphaMask delete_AlphaBlender AlphaBlender_swigregister new_RokuCoverArtGenerator

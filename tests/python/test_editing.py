@@ -79,7 +79,7 @@ class Saving(TestCase):
         path = self.write('kept', 'old content')
         bitmap = Picture.flat(70000, 1, RED).bitmap()  # too wide for a JPEG
         self.assertEqual([bitmap.Save(path, ext) for ext in ('jpg', 'JPG', 'jpeg', 'gif', None)], [0] * 5)
-        self.assertEqual([bitmap.Save(target, 'png') for target in (self.path('no/folder'), self.path(''), u'')], [0] * 3)
+        self.assertEqual([bitmap.Save(target, 'png') for target in (self.path('no/folder'), self.path(''), path + '\0.png')], [0] * 3)
         self.assertEqual((os.listdir(self.folder), read(path)), (['kept'], 'old content'))
 
 

@@ -11,8 +11,8 @@ import unittest
 
 from dng import make_dng
 from fixtures import grey_png, mpo
-from support import (CODEC_SERVER, GDIPLUS, IJL, SANITIZED, WIC, AlphaBlender, Picture, PyBitmap, TestCase, encode,
-                     exiftool, qz, read)
+from support import (CODEC_SERVER, GDIPLUS, IJL, SANITIZED, WIC, AlphaBlender, Picture, PyBitmap, TestCase, WebServer,
+                     encode, exiftool, qz, read)
 
 LOADS = [
     lambda b: b.Load(u'a.jpg', False, True, CODEC_SERVER),
@@ -158,7 +158,7 @@ class Endurance(TestCase):
             self.write(name, data)
         exiftool('-overwrite_original', '-Make=Acme', '-ISO=100', '-IPTC:City=Oslo', '-XMP:Rating=3',
                  '-ThumbnailImage<=' + self.path('small.jpg'), self.path('a.jpg'))
-        self.address = serve(self, jpeg)
+        self.address = WebServer(self, jpeg).plain + '/plain'
 
     def run_scenario(self, scenario):
         code = 'import test_endurance; test_endurance.%s()' % scenario.__name__

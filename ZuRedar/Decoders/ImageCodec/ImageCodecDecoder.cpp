@@ -1,6 +1,8 @@
 // Opening a file through the server, and decoding its picture.
 #include "ZuRedar/Decoders/ImageCodec/ImageCodecDecoder.h"
 
+#include "Utility/WebAddress.h"
+
 namespace {
 
 constexpr int kPhotoCatalogs = CATALOG_FILE_INFO | CATALOG_EXIF_MAIN | CATALOG_EXIF_PHOTO | CATALOG_MAKER_NOTE;
@@ -56,8 +58,8 @@ HRESULT QZImageCodecDecoder::LoadImage(const wchar_t* wszPath, BOOL bShrinkDecod
 
 HRESULT QZImageCodecDecoder::OpenImage(const wchar_t* wszPath, BOOL bShrinkDecode, BOOL bParseExif)
 {
-    LogW(5, L"[QZImageCodecDecoder] QZImageCodecDecoder::OpenImage open %s. bShrinkDecode: %d, bParseExif: %d", wszPath,
-         bShrinkDecode, bParseExif);
+    LogW(5, L"[QZImageCodecDecoder] QZImageCodecDecoder::OpenImage open %s. bShrinkDecode: %d, bParseExif: %d",
+         MaskAddress(wszPath).c_str(), bShrinkDecode, bParseExif);
     if (!m_spQZICLib)
         return E_UNEXPECTED;
     if (!wszPath)
@@ -80,7 +82,7 @@ HRESULT QZImageCodecDecoder::ParseImage(const wchar_t* wszPath, BOOL bShrinkDeco
         LogW(
             5,
             L"[QZImageCodecDecoder] QZImageCodecDecoder::ParseImage file %s format is %d. Do not use QZImageCodec to open it.",
-            wszPath, m_nImageFormat);
+            MaskAddress(wszPath).c_str(), m_nImageFormat);
         return E_FAIL;
     }
     m_bShrinkDecode = bShrinkDecode;
@@ -93,7 +95,7 @@ HRESULT QZImageCodecDecoder::ParseImage(const wchar_t* wszPath, BOOL bShrinkDeco
 HRESULT QZImageCodecDecoder::LoadMetadata(const wchar_t* wszPath, int nCatalog, BOOL bSaveMetaData)
 {
     LogW(5, L"[QZImageCodecDecoder] QZImageCodecDecoder::LoadMetadata open %s. nCatalog: %d, bSaveMetaData: %d",
-         wszPath, nCatalog, bSaveMetaData);
+         MaskAddress(wszPath).c_str(), nCatalog, bSaveMetaData);
     DWORD nUnused = 0;
     m_spImageCodec->GetFormatInfo(m_nImageFormat, CODEC_INFO_CATALOGS, &nUnused);
 
@@ -112,7 +114,8 @@ HRESULT QZImageCodecDecoder::LoadMetadata(const wchar_t* wszPath, int nCatalog, 
         if (pList->pItems && pList->nCount > 0)
             ReadImageInfo(std::span(pList->pItems, pList->nCount));
     }
-    LogW(4, L"[QZImageCodecDecoder] QZImageCodecDecoder::LoadMetadata open %s finish. hr=0x%08X", wszPath, nCode);
+    LogW(4, L"[QZImageCodecDecoder] QZImageCodecDecoder::LoadMetadata open %s finish. hr=0x%08X",
+         MaskAddress(wszPath).c_str(), nCode);
     return hr;
 }
 
@@ -223,7 +226,7 @@ HRESULT QZImageCodecDecoder::DecodeImage(QZIMG_PIXF eFormat, BYTE* pDstBuffer, U
     LogW(
         5,
         L"[QZImageCodecDecoder] QZImageCodecDecoder::DecodeImage IImageCodec::Decode %s. result=0x%08X image size = (%dx%d), buffer size = %I64d",
-        m_strFilePath.c_str(), nCode, output.nWidth, output.nHeight, spData->llSize);
+        MaskAddress(m_strFilePath.c_str()).c_str(), nCode, output.nWidth, output.nHeight, spData->llSize);
     return DecodeResultToHResult(nCode);
 }
 
