@@ -61,6 +61,7 @@ public:
     {
         m_raw->set_dataerror_handler([](void*, const char*, int) {}, nullptr);
         m_raw->set_memerror_handler([](void*, const char*, const char*) {}, nullptr);
+        m_raw->set_exifparser_handler(InspectField, this);
         libraw_output_params_t& settings = m_raw->imgdata.params;
         settings.use_camera_wb = 1;
         settings.half_size = scale == RawScale::Half;
@@ -85,6 +86,7 @@ public:
         header.channels = data.idata.colors == 1 ? 1 : 3;
         header.previewOffset = m_raw->get_internal_data_pointer()->internal_data.toffset;
         header.previewSize = data.thumbnail.tlength;
+        header.fields = std::move(m_fields);
         Run([&] { return m_raw->adjust_sizes_info_only(); });
         header.size = CheckedSize(data.sizes.iwidth, data.sizes.iheight);
         return header;
@@ -110,7 +112,26 @@ public:
     }
 
 private:
+    /// Called before LibRaw reads a field, with the stream at its value. The high bits of `id` tell the directory.
+    static void InspectField(void* self, int id, int type, int count, unsigned, void*, RawOffset)
+    {
+        RawFile& file = *static_cast<RawFile*>(self);
+        const auto tag = static_cast<WORD>(id);
+
+        // LibRaw 0.20 overruns its memory on a 6 x 6 filter pattern that the file has not announced as one.
+        constexpr WORD kTagPattern = 0x828E, kTagKodakPattern = 0xFD09;
+        const bool announced = tag == kTagPattern && file.m_raw->imgdata.idata.filters == LIBRAW_XTRANS;
+        if ((tag == kTagPattern || tag == kTagKodakPattern) && count == 6 * 6 && !announced)
+            throw LIBRAW_EXCEPTION_IO_CORRUPT;
+
+        const TiffEntry field{tag, static_cast<WORD>(type), static_cast<UINT64>(file.m_stream.tell()),
+                              UINT64{static_cast<DWORD>(count)} * ElementSize(type)};
+        if (field.size > kTiffInlineSize && field.offset + field.size <= static_cast<UINT64>(file.m_stream.size()))
+            file.m_fields.push_back(field);
+    }
+
     RawStream m_stream;
+    std::vector<TiffEntry> m_fields;
     std::unique_ptr<LibRaw> m_raw = std::make_unique<LibRaw>(); ///< hundreds of kilobytes
 };
 

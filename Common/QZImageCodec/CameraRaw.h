@@ -1,7 +1,7 @@
 // Camera RAW files, developed by LibRaw. Both functions give up by throwing a formats::Failure.
 #pragma once
 
-#include "platform/formats/Source.h"
+#include "platform/formats/TiffDirectory.h"
 #include "platform/primitives/Pixels.h"
 
 namespace codec {
@@ -20,6 +20,7 @@ struct RawHeader
     // Where the largest preview lies; it need not be a JPEG.
     UINT64 previewOffset = 0;
     UINT64 previewSize = 0;
+    std::vector<formats::TiffEntry> fields; ///< those of the standard directories whose values lie apart
 };
 
 RawHeader ReadRawHeader(const formats::Input& file, RawScale scale);

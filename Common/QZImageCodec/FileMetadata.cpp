@@ -131,11 +131,40 @@ void ReadJpegSegments(const Input& file, MetadataList& list)
         ReadXmpSegment(file, *xmp, list);
 }
 
+/// Exiv2's time grows with the square of the XMP nodes and of the IPTC datasets: to minutes, for a hostile megabyte.
+bool IsTooIntricate(WORD tag, std::span<const BYTE> value)
+{
+    constexpr WORD kTagXmp = 700, kTagIptc = 33723, kTagResources = 34377;
+    constexpr std::ptrdiff_t kMaxParts = 16000;
+    constexpr BYTE kDatasetMark = 0x1C;
+    if (tag == kTagXmp)
+        return std::ranges::count(value, '<') + std::ranges::count(value, '=') > kMaxParts;
+    return (tag == kTagIptc || tag == kTagResources) && std::ranges::count(value, kDatasetMark) > kMaxParts;
+}
+
+/// Blanks the fields that Exiv2 would choke on. False when fields overlap so much that its copies of them would take
+/// many times the file's size.
+bool PrepareForExiv2(std::span<BYTE> file, std::span<const TiffEntry> fields)
+{
+    constexpr UINT64 kMaxCopies = 4;
+    UINT64 total = 0;
+    for (const TiffEntry& field : fields) {
+        total += field.size;
+        if (total > kMaxCopies * file.size() || field.offset + field.size > file.size())
+            return false;
+        if (const auto value = file.subspan(field.offset, field.size); IsTooIntricate(field.tag, value))
+            std::ranges::fill(value, 0);
+    }
+    return true;
+}
+
 /// Exiv2 wants the whole file in memory, and would map it if it were given the path.
-void ReadRawContainers(const Input& file, MetadataList& list)
+void ReadRawContainers(const Input& file, const RawHeader& header, MetadataList& list)
 {
     const auto copy = platform::PixelBlock::Allocate(file.Size());
     const auto size = static_cast<long>(file.ReadAt(0, {copy.data(), copy.size()}));
+    if (!PrepareForExiv2(std::span(copy.data(), size), header.fields))
+        return;
     WithExiv2([&] {
         using namespace Exiv2::ImageType;
         // It knows many more formats, whose parsers have no business with a file that LibRaw took for a photo.
@@ -161,7 +190,7 @@ void ReadRawMetadata(const Input& file, MetadataList& list)
     list.AddInteger(CATALOG_FILE_INFO, TAGID_Orientation, whole.orientation);
     list.AddInteger(CATALOG_FILE_INFO, TAGID_CUSTOM_ICCColorSpace, COLOR_SPACE_SRGB);
     if (list.Wants(kBeyondFileInfo))
-        ReadRawContainers(file, list);
+        ReadRawContainers(file, whole, list);
 }
 
 } // namespace

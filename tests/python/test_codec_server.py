@@ -4,7 +4,7 @@ import glob
 import os
 import struct
 
-from dng import ASCII, LONG, SHORT, UNDEFINED, directory, make_dng
+from dng import ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, make_dng
 from support import CODEC_SERVER, Picture, PyBitmap, TestCase, decode, encode, exiftool, read, tool
 
 JPEG = encode(Picture.gradient(64, 48), 'JPEG')
@@ -162,10 +162,27 @@ class Dictionaries(TestCase):
             self.assertEntries(bitmap.GetMetaData(), BARE)
             self.assertSamePicture(whole(bitmap), decode(JPEG))
 
+    def test_raw_metadata_that_would_take_minutes_or_gigabytes_is_left_out(self):
+        def entries(fields, change=lambda data: data):
+            return self.load(self.write('a.dng', change(make_dng(fields=fields)))).GetMetaData()
+
+        packet = ("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                  "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Label='red'>%s</rdf:Description></rdf:RDF>")
+        for count, label, city in (10, 'red', 'c'), (20000, '', ''):
+            nodes = ''.join('<xmp:n%d/>' % number for number in range(count))
+            found = entries({700: (BYTE, packet % nodes), 33723: (UNDEFINED, '\x1c\2\x5a\0\1c' * count)})
+            self.assertEqual((found['XmpColorLabel'], found['IptcCity'], found['EquipMake']), (label, city, 'Maker'))
+
+        overlap = lambda data: data.replace('\3\0\0\0abc\0', struct.pack('<II', 6000, 8))
+        found = entries({60000 + number: (UNDEFINED, 'abc') for number in range(200)}, overlap)
+        self.assertEqual((found['resolutionX'], found['EquipMake']), (64, ''))
+
 
 class Pixels(TestCase):
     def developed(self, path, *options):
-        magic, size, _, samples = tool(['dcraw_emu', '-w', '-t', '0', '-Z', '-'] + list(options) + [path]).split('\n', 3)
+        # With several threads, it shrinks a 6 x 6 pattern differently in every run.
+        command = ['env', 'OMP_NUM_THREADS=1', 'dcraw_emu', '-w', '-t', '0', '-Z', '-']
+        magic, size, _, samples = tool(command + list(options) + [path]).split('\n', 3)
         width, height = map(int, size.split())
         pixels = bytearray('\xff' * (width * height * 4))
         for channel in range(3):
@@ -174,7 +191,9 @@ class Pixels(TestCase):
 
     def test_raw_files_develop_as_stored_and_as_dcraw_emu_does(self):
         bitmap = PyBitmap()
-        for options in [dict(width=67, height=45, orientation=8), dict(colour=False), dict(orientation=3)]:
+        six_by_six = ['RGB'.index(colour) for colour in 'GGRGGB' 'GGBGGR' 'BRGRBG' 'GGBGGR' 'GGRGGB' 'RBGBRG']
+        for options in [dict(width=67, height=45, orientation=8), dict(colour=False), dict(orientation=3),
+                        dict(width=516, height=516, fields={33421: (SHORT, [6, 6]), 33422: (BYTE, six_by_six)})]:
             path = self.write('a.dng', make_dng(**options))
             self.assertSamePicture(whole(self.load(path)), self.developed(path), msg=options)
             self.assertEqual(bitmap.LoadImageByDCRaw2(path, False, True), 1)

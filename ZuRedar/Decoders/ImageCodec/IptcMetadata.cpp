@@ -8,36 +8,36 @@ namespace {
 
 struct IptcField
 {
-    int nTag;
-    const char* szName;
     WideText IptcInfo::*pMember;
+    const char* szName;
+    int nTag;
     int nMaxLength;
 };
 
-#define TAG_AND_NAME(tag) tag, #tag
+#define NAME_AND_TAG(tag) #tag, tag
 constexpr IptcField kFields[] = {
-    {TAG_AND_NAME(TAGID_IPTC_City), &IptcInfo::City, 32},
-    {TAG_AND_NAME(TAGID_IPTC_CountryPrimaryLocationName), &IptcInfo::CountryName, 64},
-    {TAG_AND_NAME(TAGID_IPTC_Byline), &IptcInfo::Byline, 32},
-    {TAG_AND_NAME(TAGID_IPTC_BylineTitle), &IptcInfo::BylineTitle, 32},
-    {TAG_AND_NAME(TAGID_IPTC_OriginalTransmissionReference), &IptcInfo::OriginalTransmissionReference, 32},
-    {TAG_AND_NAME(TAGID_IPTC_ObjectName), &IptcInfo::ObjectName, 64},
-    {TAG_AND_NAME(TAGID_IPTC_Caption), &IptcInfo::Caption, 2000},
-    {TAG_AND_NAME(TAGID_IPTC_ProvinceState), &IptcInfo::ProvinceState, 32},
-    {TAG_AND_NAME(TAGID_IPTC_Sublocation), &IptcInfo::Sublocation, 32},
-    {TAG_AND_NAME(TAGID_IPTC_Keywords), &IptcInfo::Keywords, 64},
-    {TAG_AND_NAME(TAGID_IPTC_Headline), &IptcInfo::Headline, 256},
-    {TAG_AND_NAME(TAGID_IPTC_WriterEditor), &IptcInfo::WriterEditor, 32},
-    {TAG_AND_NAME(TAGID_IPTC_Category), &IptcInfo::Category, 3},
-    {TAG_AND_NAME(TAGID_IPTC_SupplementalCategory), &IptcInfo::SupplementalCategory, 32},
-    {TAG_AND_NAME(TAGID_IPTC_CountryPrimaryLocationCode), &IptcInfo::CountryCode, 4},
-    {TAG_AND_NAME(TAGID_IPTC_SpecialInstructions), &IptcInfo::SpecialInstructions, 256},
-    {TAG_AND_NAME(TAGID_IPTC_Credit), &IptcInfo::Credit, 32},
-    {TAG_AND_NAME(TAGID_IPTC_Source), &IptcInfo::Source, 32},
-    {TAG_AND_NAME(TAGID_IPTC_CopyrightNotice), &IptcInfo::CopyrightNotice, 128},
-    {TAG_AND_NAME(TAGID_IPTC_DateCreated), &IptcInfo::DateCreated, 8},
+    {&IptcInfo::City, NAME_AND_TAG(TAGID_IPTC_City), 32},
+    {&IptcInfo::CountryName, NAME_AND_TAG(TAGID_IPTC_CountryPrimaryLocationName), 64},
+    {&IptcInfo::Byline, NAME_AND_TAG(TAGID_IPTC_Byline), 32},
+    {&IptcInfo::BylineTitle, NAME_AND_TAG(TAGID_IPTC_BylineTitle), 32},
+    {&IptcInfo::OriginalTransmissionReference, NAME_AND_TAG(TAGID_IPTC_OriginalTransmissionReference), 32},
+    {&IptcInfo::ObjectName, NAME_AND_TAG(TAGID_IPTC_ObjectName), 64},
+    {&IptcInfo::Caption, NAME_AND_TAG(TAGID_IPTC_Caption), 2000},
+    {&IptcInfo::ProvinceState, NAME_AND_TAG(TAGID_IPTC_ProvinceState), 32},
+    {&IptcInfo::Sublocation, NAME_AND_TAG(TAGID_IPTC_Sublocation), 32},
+    {&IptcInfo::Keywords, NAME_AND_TAG(TAGID_IPTC_Keywords), 64},
+    {&IptcInfo::Headline, NAME_AND_TAG(TAGID_IPTC_Headline), 256},
+    {&IptcInfo::WriterEditor, NAME_AND_TAG(TAGID_IPTC_WriterEditor), 32},
+    {&IptcInfo::Category, NAME_AND_TAG(TAGID_IPTC_Category), 3},
+    {&IptcInfo::SupplementalCategory, NAME_AND_TAG(TAGID_IPTC_SupplementalCategory), 32},
+    {&IptcInfo::CountryCode, NAME_AND_TAG(TAGID_IPTC_CountryPrimaryLocationCode), 4},
+    {&IptcInfo::SpecialInstructions, NAME_AND_TAG(TAGID_IPTC_SpecialInstructions), 256},
+    {&IptcInfo::Credit, NAME_AND_TAG(TAGID_IPTC_Credit), 32},
+    {&IptcInfo::Source, NAME_AND_TAG(TAGID_IPTC_Source), 32},
+    {&IptcInfo::CopyrightNotice, NAME_AND_TAG(TAGID_IPTC_CopyrightNotice), 128},
+    {&IptcInfo::DateCreated, NAME_AND_TAG(TAGID_IPTC_DateCreated), 8},
 };
-#undef TAG_AND_NAME
+#undef NAME_AND_TAG
 
 enum OSVersion : int
 {
