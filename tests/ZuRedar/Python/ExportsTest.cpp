@@ -60,6 +60,13 @@ TEST_F(Exports, EveryKindOfDecoderFitsItsPictureIntoTheBox)
     }
 }
 
+TEST_F(Exports, ARawFileIsFittedToo)
+{
+    const std::unique_ptr<Gdiplus::Bitmap> bitmap(m_load(test::Wide(RAW_FILE).c_str(), 12, 12));
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->GetBounds(), (Gdiplus::Rect{0, 0, 12, 11}));
+}
+
 TEST_F(Exports, Failures)
 {
     const std::wstring path = Write("a.png", Format::Png, {4, 4});
