@@ -96,6 +96,8 @@ HRESULT QZIJLImageEncoder::Encode(IQZImageRawBuffer* pRawBuffer, QZIMG_PIXF eFor
         RETURN_IF_FAILED(pRawBuffer->Resize(prop.jcprops.JPGSizeBytes));
         return S_OK;
     };
+    if (!m_spIJLLib || !m_spSource)
+        return E_UNEXPECTED;
     return pRawBuffer ? WithPicture(eFormat, eEncType, eRotatation, nScalingFactor, write) : E_POINTER;
 }
 

@@ -78,7 +78,13 @@ HRESULT IJLProperties::Init(const LibPtr& spJILLib)
 {
     if (!spJILLib)
         return E_UNEXPECTED;
-    RETURN_IF_FAILED(spJILLib->Create(&jcprops));
+    RETURN_IF_FAILED_AS(Create(spJILLib), kIJLCreateExpression);
+    return S_OK;
+}
+
+HRESULT IJLProperties::Create(const LibPtr& spJILLib)
+{
+    PROPAGATE_FAILURE(spJILLib->Create(&jcprops));
     m_spIJLLib = spJILLib;
     return S_OK;
 }

@@ -31,6 +31,9 @@ private:
 } // namespace QZImageLib
 
 /// A record that is initialised through the library, and freed through it at the end of the scope.
+/// What a failed initialisation of the record is traced as.
+inline constexpr char kIJLCreateExpression[] = "spJILLib->Create(&jcprops)";
+
 class IJLProperties
 {
 public:
@@ -41,7 +44,11 @@ public:
     IJLProperties& operator=(const IJLProperties&) = delete;
     ~IJLProperties();
 
+    /// E_UNEXPECTED without a library; a failure of the library is traced here.
     HRESULT Init(const LibPtr& spJILLib);
+
+    /// Has the library initialise the record, tracing nothing, for a caller that traces under its own name.
+    HRESULT Create(const LibPtr& spJILLib);
 
     /// Points the record at 24-bit pixels.
     void SetPixels(BYTE* pBits, int nWidth, int nHeight, UINT nStride);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 constexpr char kTraceSource[] = "QZImageUtils";
@@ -57,7 +58,11 @@ HRESULT BasicMemoryStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_I
 
 HRESULT BasicMemoryStream::SetSize(ULARGE_INTEGER libNewSize)
 {
-    return libNewSize.QuadPart == 0 ? E_INVALIDARG : Resize(libNewSize.QuadPart, "AllocImageBuffer(m_voBuffer, size)");
+    const UINT64 nSize = libNewSize.QuadPart;
+    // The stream that does not trace reads the size as a signed number, as its creation does.
+    if (nSize == 0 || (!m_bTraces && nSize > static_cast<UINT64>(std::numeric_limits<LONG>::max())))
+        return E_INVALIDARG;
+    return Resize(nSize, "AllocImageBuffer(m_voBuffer, size)");
 }
 
 HRESULT BasicMemoryStream::Stat(STATSTG* pstatstg, DWORD)

@@ -1,5 +1,5 @@
-// COM streams over a growable byte vector. The two classes differ in how they are made, and in that only
-// QZImageUtils::MemoryStream traces its failures.
+// COM streams over a growable byte vector. The two classes differ in how they are made, in that only
+// QZImageUtils::MemoryStream traces its failures, and in that the other takes sizes as signed 32-bit numbers.
 #pragma once
 
 #include "platform/win32/ComObject.h"

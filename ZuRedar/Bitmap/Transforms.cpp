@@ -79,15 +79,23 @@ HRESULT ResizeImageBufferToFit(const std::shared_ptr<IQZImageBuffer>& spSource, 
 {
     if (!spSource || !pspResult)
         return E_INVALIDARG;
-    const LockedImage source(spSource);
-    PROPAGATE_FAILURE(source.hr);
-    if (source.nWidth <= nMaxSize && source.nHeight <= nMaxSize)
+    // A picture that fits is answered before anything is locked, so that one locked elsewhere fits as well.
+    QZIMG_PIXF eFormat = QZIMG_PIXF_24BPP_RGB;
+    DWORD nWidth = 0;
+    DWORD nHeight = 0;
+    DWORD nStride = 0;
+    PROPAGATE_FAILURE(spSource->GetPixelFormat(&eFormat));
+    PROPAGATE_FAILURE(spSource->GetSize(&nWidth, &nHeight));
+    PROPAGATE_FAILURE(spSource->GetStride(&nStride));
+    if (nWidth <= nMaxSize && nHeight <= nMaxSize)
         return S_FALSE;
 
-    const Size size = FitWidthFirst(ToSize(source.nWidth, source.nHeight), ToSize(nMaxSize, nMaxSize));
-    const auto spResult = FactoryCreateImageBuffer(source.eFormat, size.width, size.height, 0, nullptr);
+    const Size size = FitWidthFirst(ToSize(nWidth, nHeight), ToSize(nMaxSize, nMaxSize));
+    const auto spResult = FactoryCreateImageBuffer(eFormat, size.width, size.height, 0, nullptr);
     if (!spResult)
         return E_OUTOFMEMORY;
+    const LockedImage source(spSource);
+    PROPAGATE_FAILURE(source.hr);
     const LockedImage result(spResult);
     PROPAGATE_FAILURE(result.hr);
     return ShrinkImage(source, result) ? StoreResult(pspResult, spResult) : E_FAIL;

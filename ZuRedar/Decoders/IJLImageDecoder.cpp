@@ -54,9 +54,18 @@ HRESULT QZIJLImageDecoder::LoadFromFile(const wchar_t* wszPath)
 HRESULT QZIJLImageDecoder::CheckJpeg()
 {
     IJLProperties prop;
-    RETURN_IF_FAILED_AS(prop.Init(m_spIJLLib), "hr");
+    RETURN_IF_FAILED_AS(InitRecord(prop), "hr");
     PROPAGATE_FAILURE(SetupImage(&prop.jcprops));
     return m_spIJLLib->Read(&prop.jcprops, GetReadParamsType());
+}
+
+/// The decoder's own start of a record, which answers E_POINTER without a library.
+HRESULT QZIJLImageDecoder::InitRecord(IJLProperties& prop)
+{
+    if (!m_spIJLLib)
+        return E_POINTER;
+    RETURN_IF_FAILED_AS(prop.Create(m_spIJLLib), kIJLCreateExpression);
+    return S_OK;
 }
 
 HRESULT QZIJLImageDecoder::SetupImage(JPEG_CORE_PROPERTIES* pProperties)
@@ -73,7 +82,7 @@ HRESULT QZIJLImageDecoder::ReadParameters(IJLProperties& prop)
 {
     if (!m_spIJLLib)
         return E_POINTER;
-    RETURN_IF_FAILED_AS(prop.Init(m_spIJLLib), "hr");
+    RETURN_IF_FAILED_AS(InitRecord(prop), "hr");
     RETURN_IF_FAILED(SetupImage(&prop.jcprops));
     RETURN_IF_FAILED(m_spIJLLib->Read(&prop.jcprops, GetReadParamsType()));
     return S_OK;

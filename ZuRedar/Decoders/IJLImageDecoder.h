@@ -35,6 +35,7 @@ private:
     HRESULT LoadFromBuffer(const BYTE* pData, UINT nRawSize);
     HRESULT LoadFromFile(const wchar_t* wszPath);
     HRESULT CheckJpeg();
+    HRESULT InitRecord(IJLProperties& prop);
 
     HRESULT SetupImage(JPEG_CORE_PROPERTIES* pProperties);
     HRESULT ReadParameters(IJLProperties& prop);

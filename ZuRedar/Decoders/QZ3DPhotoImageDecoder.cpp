@@ -163,9 +163,13 @@ HRESULT QZ3DPhotoImageDecoder::DecodeAndConvert(QZ3DPHOTO_IMAGE& oOutputImage, Q
 
     const UINT nDestStride = GetStride(eFormat, oOutputImage.nWidth);
     if (eFormat == QZIMG_PIXF_24BPP_RGB) {
-        RETURN_IF_FAILED(QZImageUtils::RGBColorSpace32To24(
-            oOutputImage.nWidth, oOutputImage.nHeight, oOutputImage.pBuffer,
-            oOutputImage.nHeight * oOutputImage.nStride, oOutputImage.nStride, pbyBuffer, nSize, nDestStride));
+        RETURN_IF_FAILED_AS(QZImageUtils::RGBColorSpace32To24(oOutputImage.nWidth, oOutputImage.nHeight,
+                                                              oOutputImage.pBuffer,
+                                                              oOutputImage.nHeight * oOutputImage.nStride,
+                                                              oOutputImage.nStride, pbyBuffer, nSize, nDestStride),
+                            "QZImageUtils::RGBColorSpace32To24(oOutputImage.nWidth, oOutputImage.nHeight, "
+                            "oOutputImage.pBuffer, oOutputImage.nHeight * oOutputImage.nStride, oOutputImage.nStride, "
+                            "pbyBuffer, nSize, nDestStride)");
         return S_OK;
     }
     const UINT nRowBytes = std::min<UINT>(nDestStride, oOutputImage.nStride);

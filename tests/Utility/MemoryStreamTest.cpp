@@ -43,18 +43,28 @@ TYPED_TEST(MemoryStreams, WritingPastAShortenedEndLeavesZerosAndNoSizeWraps)
     EXPECT_EQ(stream.SetSize({4}), S_OK);
     EXPECT_EQ(stream.Write("x", 1, nullptr), S_OK);
     EXPECT_EQ(stream.Write("x", 0xFFFFFFFF, nullptr), E_OUTOFMEMORY);
-    EXPECT_EQ(stream.SetSize({0x100000001}), E_OUTOFMEMORY);
     EXPECT_EQ(stream.SetSize({0}), E_INVALIDARG);
     stream.Seek({0}, STREAM_SEEK_SET, nullptr);
     EXPECT_EQ(this->ReadRest(), std::string("0123\0\0\0\0x", 9));
 }
 
-TEST(MemoryStream, TheTwoClassesRefuseNoBytesDifferently)
+TEST(MemoryStream, TheTwoClassesRefuseSizesDifferently)
 {
     IStream* stream = nullptr;
     EXPECT_EQ(QZImageUtils::MemoryStream::CreateInstance("", 0, &stream), E_INVALIDARG);
     EXPECT_EQ(MemoryStream::CreateInstance("", 0, &stream), E_FAIL);
     EXPECT_EQ(stream, nullptr);
+
+    ComPtr<IStream> spLibrary, spModule;
+    ASSERT_EQ(QZImageUtils::MemoryStream::CreateInstance("0123", 4, &spLibrary.p), S_OK);
+    ASSERT_EQ(MemoryStream::CreateInstance("0123", 4, &spModule.p), S_OK);
+    for (const UINT64 size : {UINT64{0x80000000}, UINT64{0x100000001}}) {
+        EXPECT_EQ(spLibrary->SetSize({size}), E_OUTOFMEMORY) << size;
+        EXPECT_EQ(spModule->SetSize({size}), E_INVALIDARG) << size;
+    }
+    STATSTG stat{};
+    EXPECT_EQ(spModule->Stat(&stat, 0), S_OK);
+    EXPECT_EQ(stat.cbSize.QuadPart, 4U);
 }
 
 } // namespace
