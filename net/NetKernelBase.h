@@ -74,7 +74,10 @@ private:
 
     bool QueryResponseInfo(Response& response, INetKernelContentStream* pStream);
     bool QueryNumber(DWORD nQuery, DWORD& nValue);
-    std::optional<std::string> QueryText(DWORD nQuery, const std::string& strCustomName = {});
+    /// A header's text, read into `nCapacity` bytes; one that does not fit is read again at its own size when
+    /// `bMayGrow`, and is left unread otherwise.
+    std::optional<std::string> QueryText(DWORD nQuery, const std::string& strCustomName = {},
+                                         DWORD nCapacity = MAX_PATH, bool bMayGrow = true);
 
     bool ReceiveUrlDataImpl(const Request& request, Response& response);
     /// The count of the bytes read; nothing, with a line in the log, when the read fails.

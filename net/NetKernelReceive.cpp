@@ -13,6 +13,9 @@ namespace {
 constexpr int kErrorRead = 1;
 constexpr int kErrorTimeout = 2;
 
+/// An ETag that does not fit, terminator included, is not read at all.
+constexpr DWORD kETagCapacity = 256;
+
 constexpr DWORD kFirstCapacityUnknown = 4096;
 /// A Content-Length is only a claim, so beyond this the memory grows as bytes arrive.
 constexpr DWORD kMaxFirstCapacity = 1 << 20;
@@ -25,10 +28,11 @@ bool NetKernelBase::QueryNumber(DWORD nQuery, DWORD& nValue)
     return HttpQueryInfoA(m_hRequest, nQuery | HTTP_QUERY_FLAG_NUMBER, &nValue, &nSize, nullptr);
 }
 
-std::optional<std::string> NetKernelBase::QueryText(DWORD nQuery, const std::string& strCustomName)
+std::optional<std::string> NetKernelBase::QueryText(DWORD nQuery, const std::string& strCustomName, DWORD nCapacity,
+                                                    bool bMayGrow)
 {
-    auto nSize = static_cast<DWORD>(std::max<std::size_t>(MAX_PATH, strCustomName.size() + 1));
-    for (int nAttempt = 0; nAttempt < 2; ++nAttempt) {
+    auto nSize = static_cast<DWORD>(std::max<std::size_t>(nCapacity, strCustomName.size() + 1));
+    for (int nAttempt = 0; nAttempt < (bMayGrow ? 2 : 1); ++nAttempt) {
         std::string strText = strCustomName;
         strText.resize(nSize);
         if (HttpQueryInfoA(m_hRequest, nQuery, strText.data(), &nSize, nullptr))
@@ -60,7 +64,7 @@ bool NetKernelBase::QueryResponseInfo(Response& response, INetKernelContentStrea
 
     pStream->SetContentLength(response.nContentLength);
     pStream->SetContentType(strContentType.c_str());
-    if (const auto strETag = QueryText(HTTP_QUERY_ETAG)) {
+    if (const auto strETag = QueryText(HTTP_QUERY_ETAG, {}, kETagCapacity, false)) {
         LogA(3, "[NetKernelBase] NetKernelBase::QueryResponseInfo Response ETag: %s", strETag->c_str());
         pStream->SetETag(strETag->c_str());
     }

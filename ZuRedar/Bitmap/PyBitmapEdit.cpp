@@ -104,10 +104,16 @@ int PyBitmap::BlendMaskImage(const wchar_t* szMaskImage)
     if (!NeedBitmapOrTraceResult())
         return 0;
 
-    const BitmapPtr spMask = MakeArgbBitmap(GetBitmapSize(*m_spBitmap));
-    if (FillBitmap(spMask.get(), MakeBitmap(szMaskImage).get()) != Ok) {
-        TraceW(L"[Error][PyBitmap] Fail to stretch mask image.");
-        return 0;
+    // A mask of the bitmap's own size is laid over as it is; any other is stretched to that size first.
+    const Size size = GetBitmapSize(*m_spBitmap);
+    BitmapPtr spMask = MakeBitmap(szMaskImage);
+    if (!spMask || GetBitmapSize(*spMask) != size) {
+        BitmapPtr spStretched = MakeArgbBitmap(size);
+        if (FillBitmap(spStretched.get(), spMask.get()) != Ok) {
+            TraceW(L"[Error][PyBitmap] Fail to stretch mask image.");
+            return 0;
+        }
+        spMask = std::move(spStretched);
     }
     const BitmapLock picture = LockArgb(m_spBitmap, kLockReadWrite);
     const BitmapLock mask = LockArgb(spMask, ImageLockModeRead);

@@ -69,8 +69,11 @@ PyObject* Represent(PyObject* object)
 {
     PyObject* text = PyString_FromString("");
     for (; object && text; object = Next(object)) {
-        PyString_ConcatAndDel(&text, PyString_FromFormat("<%s of type '%s' at %p>", kTypeName,
-                                                         Self(object).type->DisplayName(), Self(object).pointer));
+        // Formatted here, since "%p" of a null pointer is no number in every C library.
+        char address[32];
+        std::snprintf(address, sizeof address, "0x%" PRIxPTR, reinterpret_cast<std::uintptr_t>(Self(object).pointer));
+        PyString_ConcatAndDel(&text, PyString_FromFormat("<%s of type '%s' at %s>", kTypeName,
+                                                         Self(object).type->DisplayName(), address));
     }
     return text;
 }

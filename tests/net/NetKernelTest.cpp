@@ -213,6 +213,16 @@ TEST_F(NetKernel, TheStreamGetsTheResponseHeaders)
                                     {"type", "image/jpeg"}, {"tag", "\"v1\""}, {"x-long", std::string(300, 'x')}}));
 }
 
+TEST_F(NetKernel, AnETagIsKeptOnlyWhenItFitsItsBuffer)
+{
+    for (const auto& [length, kept] : {std::pair{255, true}, {256, false}}) {
+        Use(Target::Memory);
+        ASSERT_EQ(Open("/tagged?" + std::to_string(length)), S_OK);
+        const std::string expected = kept ? std::string(length, 't') : "(none)";
+        EXPECT_EQ(m_caller.headers.count("tag") ? m_caller.headers["tag"] : "(none)", expected) << length;
+    }
+}
+
 TEST_F(NetKernel, CredentialsFollowARedirectToTheSameHostOnly)
 {
     constexpr char kHeaders[] = "authorization: secret\r\nCookie: secret\r\nX-Other: kept\r\n";

@@ -104,9 +104,12 @@ class Pointers(TestCase):
         self.assertIsNone(pointer.next())
         pointer.append(other)
         self.assertIs(pointer.next(), other)
-        self.assertRegexpMatches(repr(pointer), r"^<.*'PyBitmap \*'.*%x><.*'CImageBuffer \*'.*>$" % address)
+        self.assertEqual(repr(pointer), "<PySwigObject of type 'PyBitmap *' at 0x%x><PySwigObject of type "
+                                        "'CImageBuffer *' at 0x%x>" % (address, int(other)))
         self.assertEqual(qz.IImageBuffer_GetWidth(pointer), 0)
         self.assertRaises(ValueError, other.append, pointer)
+        qz.delete_PyBitmap(pointer)
+        self.assertRegexpMatches(repr(pointer), r"^<PySwigObject of type 'PyBitmap \*' at 0x0><")
 
     def test_ways_to_reach_the_pointer(self):
         class Classic:

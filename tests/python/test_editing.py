@@ -57,6 +57,14 @@ class Editing(TestCase):
             self.assertEqual([bitmap.BlendMaskImage(self.path('missing.png')), bitmap.BlendMaskImage(mask)], [0, 1])
             self.assertEqual(pixels_of(bitmap), Picture.flat(6, 4, (128, 177, 99, 255)))
 
+    def test_a_mask_of_the_bitmaps_size_is_laid_over_pixel_by_pixel(self):
+        mask = Picture.draw(7, 5, lambda x, y: (x * 40, y * 60, 255 - x * 30, x * 36 + y * 9))
+        under = (10, 100, 200, 7)
+        bitmap = Picture.flat(7, 5, under).bitmap()
+        self.assertEqual(bitmap.BlendMaskImage(self.write('mask.png', encode(mask, 'PNG', 'RGBA'))), 1)
+        blend = lambda m: tuple((c * m[3] + u * (255 - m[3])) // 255 for c, u in zip(m[:3], under)) + (255,)
+        self.assertEqual(pixels_of(bitmap), Picture.draw(7, 5, lambda x, y: blend(mask.at(x, y))))
+
 
 class Saving(TestCase):
     def test_four_formats(self):

@@ -46,6 +46,9 @@ class Handler(BaseHTTPServer.BaseHTTPRequestHandler):
     def serve_plain(self, status):
         self.send(self.body, int(status or 200), Content_Type='image/jpeg', ETag='"v1"', X_Long='x' * 300)
 
+    def serve_tagged(self, length):
+        self.send(self.body, ETag='t' * int(length))
+
     def serve_echo(self, _):
         self.send(self.record + self.upload)
 
