@@ -3,7 +3,7 @@
 #include "Utility/Log.h"
 #include "ZuRedar/Metadata/TagTables.h"
 
-#include <charconv>
+#include <cstdio>
 #include <vector>
 
 using binding::PyRef;
@@ -82,16 +82,15 @@ bool ConvertKnownValue(PyObject* pValue, WORD nType, int nCount, Storage& storag
     return ConvertNumbers(pValue, nType, nCount, storage);
 }
 
-/// Reads the id and the type from "unknown:<id>,<type>".
-bool ParseUnknownKey(std::string_view key, PropertyItem& item)
+/// Reads the id and the type from "unknown:<id>,<type>". Whether the platform can store an item of that type is
+/// for the platform to say.
+bool ParseUnknownKey(const char* szKey, PropertyItem& item)
 {
-    constexpr std::string_view kPrefix = "unknown:";
-    if (!key.starts_with(kPrefix))
+    short nType = 0;
+    if (std::sscanf(szKey, "unknown:%u,%hi", &item.id, &nType) != 2)
         return false;
-    const char* pEnd = key.data() + key.size();
-    const auto id = std::from_chars(key.data() + kPrefix.size(), pEnd, item.id);
-    return id.ec == std::errc() && id.ptr != pEnd && *id.ptr == ',' &&
-           std::from_chars(id.ptr + 1, pEnd, item.type).ec == std::errc() && item.type != PropertyTagTypeShortOrLong;
+    item.type = static_cast<WORD>(nType);
+    return true;
 }
 
 /// The entries that would tell lies about the picture they are written into.
@@ -102,8 +101,9 @@ bool DescribesOldPicture(std::string_view key, PROPID nId)
 }
 
 /// The item's value lies in `storage`. False when the entry cannot or must not be written.
-bool ConvertPyToPropertyItem(std::string_view key, PyObject* pValue, PropertyItem& item, Storage& storage)
+bool ConvertPyToPropertyItem(const char* szKey, PyObject* pValue, PropertyItem& item, Storage& storage)
 {
+    const std::string_view key = szKey;
     const ExifTagTables& tables = InitExifTagTables();
     if (const auto itTag = tables.NameTagMap.find(key); itTag != tables.NameTagMap.end()) {
         item.id = itTag->second;
@@ -112,15 +112,14 @@ bool ConvertPyToPropertyItem(std::string_view key, PyObject* pValue, PropertyIte
         if (DescribesOldPicture(key, item.id) ||
             !ConvertKnownValue(pValue, item.type, tables.TagCountMap.at(item.id), storage))
             return false;
-    } else if (!ParseUnknownKey(key, item) || !ConvertRawPyProperty(pValue, storage)) {
+    } else if (!ParseUnknownKey(szKey, item) || !ConvertRawPyProperty(pValue, storage)) {
         return false;
     }
 
     static constexpr BYTE kEmptyValue = 0;
     item.length = static_cast<ULONG>(storage.size());
     item.value = storage.empty() ? &kEmptyValue : storage.data();
-    const UINT nElementSize = GetPropertyTypeSize(item.type);
-    return nElementSize != 0 && item.length % nElementSize == 0;
+    return true;
 }
 
 void SetEntry(Bitmap& bitmap, PyObject* pKey, PyObject* pValue, bool bClearExifOri)
