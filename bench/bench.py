@@ -1,4 +1,5 @@
-"""Times the module on a 12-megapixel photo, beside Pillow and bare libjpeg-turbo. Run it through scripts/bench."""
+"""Times the module on a 12-megapixel photo, beside Pillow and bare libjpeg-turbo, then measures large pictures that
+cost far more than their files (hostile.py). Run it through scripts/bench."""
 import json
 import os
 import re
@@ -9,9 +10,10 @@ import tempfile
 import threading
 
 import _QZImage as qz
+import hostile
 from timing import median_ms
 
-PHOTO, BARE_DECODE = sys.argv[1].decode('utf-8'), sys.argv[2]
+PHOTO, BARE_DECODE, CACHE = sys.argv[1].decode('utf-8'), sys.argv[2], sys.argv[3]
 ENCODED = qz.LoadFileDataAsString(PHOTO)
 DECODED_BYTES = 4000 * 3000 * 4
 
@@ -129,6 +131,7 @@ def main():
         print_scaling(folder)
     finally:
         shutil.rmtree(folder)
+    hostile.print_section(CACHE)
 
 
 main()
