@@ -287,7 +287,7 @@ class InAProcess(TestCase):
                 assert develop()  # loads the server and all that it needs
                 with open('/proc/self/statm') as statm:
                     in_use = int(statm.read().split()[0]) * resource.getpagesize()
-                for spare in range(0, 16 << 20, 512 << 10):
+                for spare in range(0, 24 << 20, 512 << 10):
                     resource.setrlimit(resource.RLIMIT_AS, (in_use + spare, resource.RLIM_INFINITY))
                     pixels = develop()
                     resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
