@@ -5,6 +5,8 @@
 #include "platform/primitives/Convert.h"
 #include "platform/primitives/Resample.h"
 
+#include <sys/mman.h>
+
 // Declared here because not every compiler brings the header of the runtime that LibRaw is linked with.
 extern "C" int omp_get_max_threads();
 extern "C" void omp_set_num_threads(int count);
@@ -31,6 +33,127 @@ public:
 
 private:
     int m_hostCount = omp_get_max_threads();
+};
+
+/// Address space held back for a stretch of work that cannot answer its own failure to find memory.
+class Headroom
+{
+public:
+    Headroom() = default;
+    Headroom(const Headroom&) = delete;
+    ~Headroom() { Give(); }
+
+    /// Holds `bytes`, or answers false when the process cannot have them.
+    bool Hold(std::size_t bytes)
+    {
+        Give();
+        m_bytes = bytes;
+        return HoldAgain();
+    }
+
+    /// Holds again what was held last.
+    bool HoldAgain()
+    {
+        if (m_block || m_bytes == 0)
+            return true;
+        // Mapped as ordinary memory, so that it also counts against a commit limit; it is never touched.
+        void* block = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_block = block == MAP_FAILED ? nullptr : block;
+        return m_block != nullptr;
+    }
+
+    /// Hands the address space back to the process.
+    void Give()
+    {
+        if (m_block)
+            munmap(m_block, m_bytes);
+        m_block = nullptr;
+    }
+
+private:
+    void* m_block = nullptr;
+    std::size_t m_bytes = 0;
+};
+
+/// LibRaw with its OpenMP regions kept from ending the process. An exception cannot leave such a region, so a
+/// failed allocation inside one ends the process however the caller is prepared for it. The loops that LibRaw lets a
+/// subclass replace run here without a region, which costs nothing with OpenMP on one thread. The other regions are
+/// handed the address space that they will allocate, which was held back before LibRaw began.
+class GuardedRaw final : public LibRaw
+{
+public:
+    GuardedRaw() { set_progress_handler(OnProgress, this); }
+
+    /// Develops what `unpack` read, as `dcraw_process` does, and answers its code.
+    int Process()
+    {
+        // Of the demosaics that our settings choose, only AHD runs in a region; there it allocates a tile of 512 x 512
+        // pixels, 26 bytes each, for each thread.
+        constexpr std::size_t kAhdTileBytes = 26 * 512 * 512;
+        // Covers what OpenMP allocates for a team, the padding by which the heap grows, and LibRaw's guard bytes.
+        constexpr std::size_t kRegionBytes = 1 << 20;
+        const bool demosaics = imgdata.idata.filters != 0 && !imgdata.params.half_size;
+        const auto threads = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));
+        if (!m_headroom.Hold(kRegionBytes + (demosaics ? threads * kAhdTileBytes : 0)))
+            return LIBRAW_UNSUFFICIENT_MEMORY;
+        const int code = dcraw_process();
+        m_headroom.Give();
+        return code;
+    }
+
+protected:
+    // Nothing but OpenMP allocates in these.
+    void copy_bayer(unsigned short black[4], unsigned short* maximum) override
+    {
+        RunRegion([&] { LibRaw::copy_bayer(black, maximum); });
+    }
+    void copy_fuji_uncropped(unsigned short black[4], unsigned short* maximum) override
+    {
+        RunRegion([&] { LibRaw::copy_fuji_uncropped(black, maximum); });
+    }
+
+    // The decoders allocate and read in theirs.
+    void fuji_decode_loop(const fuji_compressed_params* common, int count, RawOffset* offsets, unsigned* sizes) override
+    {
+        for (int block = 0; block < count; ++block)
+            fuji_decode_strip(common, block, offsets[block], sizes[block]);
+    }
+    void crxLoadDecodeLoop(void* image, int planes) override
+    {
+        std::vector<int> codes(static_cast<std::size_t>(std::max(planes, 0)));
+        for (int plane = 0; plane < planes; ++plane)
+            codes[plane] = crxDecodePlane(image, static_cast<uint32_t>(plane));
+        for (const int code : codes)
+            if (code != 0)
+                derror();
+    }
+    void crxLoadFinalizeLoopE3(void* image, int height) override
+    {
+        for (int line = 0; line < height; ++line)
+            crxConvertPlaneLineDf(image, line);
+    }
+
+private:
+    /// Runs a region with the headroom handed to it, and holds the headroom again for the next one.
+    template <class Region>
+    void RunRegion(Region region)
+    {
+        m_headroom.Give();
+        region();
+        if (!m_headroom.HoldAgain())
+            throw LIBRAW_EXCEPTION_ALLOC;
+    }
+
+    /// Also called from inside the demosaic's region, where it must neither throw nor answer other than 0.
+    static int OnProgress(void* self, LibRaw_progress stage, int iteration, int)
+    {
+        // The end of the last step before the demosaic; no region that allocates follows it.
+        if (stage == LIBRAW_PROGRESS_PRE_INTERPOLATE && iteration > 0)
+            static_cast<GuardedRaw*>(self)->m_headroom.Give();
+        return 0;
+    }
+
+    Headroom m_headroom;
 };
 
 /// Makes a call of LibRaw's, whose own exceptions do not always end as an error code.
@@ -96,7 +219,7 @@ public:
     {
         const SingleThreaded singleThreaded;
         Run([&] { return m_stream.UnpackIn(*m_raw); });
-        Run([&] { return m_raw->dcraw_process(); });
+        Run([&] { return m_raw->Process(); });
 
         Size size;
         int channels = 0;
@@ -132,7 +255,7 @@ private:
 
     RawStream m_stream;
     std::vector<TiffEntry> m_fields;
-    std::unique_ptr<LibRaw> m_raw = std::make_unique<LibRaw>(); ///< hundreds of kilobytes
+    std::unique_ptr<GuardedRaw> m_raw = std::make_unique<GuardedRaw>(); ///< hundreds of kilobytes
 };
 
 } // namespace

@@ -1,11 +1,13 @@
 # -*- coding: utf-8 -*-
 """JPEG and camera RAW files through the codec server: dictionaries, thumbnails, developing, and life in a process."""
 import glob
+import hashlib
 import os
 import struct
+import unittest
 
 from dng import ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, make_dng
-from support import CODEC_SERVER, Picture, PyBitmap, TestCase, decode, encode, exiftool, read, tool
+from support import CODEC_SERVER, SANITIZED, Picture, PyBitmap, TestCase, decode, encode, exiftool, read, tool
 
 JPEG = encode(Picture.gradient(64, 48), 'JPEG')
 THUMBNAIL = encode(Picture.gradient(21, 15), 'JPEG')
@@ -178,26 +180,28 @@ class Dictionaries(TestCase):
         self.assertEqual((found['resolutionX'], found['EquipMake']), (64, ''))
 
 
-class Pixels(TestCase):
-    def developed(self, path, *options):
-        # With several threads, it shrinks a 6 x 6 pattern differently in every run.
-        command = ['env', 'OMP_NUM_THREADS=1', 'dcraw_emu', '-w', '-t', '0', '-Z', '-']
-        magic, size, _, samples = tool(command + list(options) + [path]).split('\n', 3)
-        width, height = map(int, size.split())
-        pixels = bytearray('\xff' * (width * height * 4))
-        for channel in range(3):
-            pixels[channel::4] = samples if magic == 'P5' else samples[2 - channel::3]
-        return Picture(width, height, str(pixels))
+def developed(path, *options):
+    """The picture that dcraw_emu develops from a camera RAW file."""
+    # With several threads, it shrinks a 6 x 6 pattern differently in every run.
+    command = ['env', 'OMP_NUM_THREADS=1', 'dcraw_emu', '-w', '-t', '0', '-Z', '-']
+    magic, size, _, samples = tool(command + list(options) + [path]).split('\n', 3)
+    width, height = map(int, size.split())
+    pixels = bytearray('\xff' * (width * height * 4))
+    for channel in range(3):
+        pixels[channel::4] = samples if magic == 'P5' else samples[2 - channel::3]
+    return Picture(width, height, str(pixels))
 
+
+class Pixels(TestCase):
     def test_raw_files_develop_as_stored_and_as_dcraw_emu_does(self):
         bitmap = PyBitmap()
         six_by_six = ['RGB'.index(colour) for colour in 'GGRGGB' 'GGBGGR' 'BRGRBG' 'GGBGGR' 'GGRGGB' 'RBGBRG']
         for options in [dict(width=67, height=45, orientation=8), dict(colour=False), dict(orientation=3),
                         dict(width=516, height=516, fields={33421: (SHORT, [6, 6]), 33422: (BYTE, six_by_six)})]:
             path = self.write('a.dng', make_dng(**options))
-            self.assertSamePicture(whole(self.load(path)), self.developed(path), msg=options)
+            self.assertSamePicture(whole(self.load(path)), developed(path), msg=options)
             self.assertEqual(bitmap.LoadImageByDCRaw2(path, False, True), 1)
-            self.assertSamePicture(whole(bitmap), self.developed(path, '-h'), msg=options)
+            self.assertSamePicture(whole(bitmap), developed(path, '-h'), msg=options)
             self.assertEqual(bitmap.GetBasicMetaData()['Orientation'], options.get('orientation', 1))
 
     def test_the_raw_loads_take_what_the_server_reads(self):
@@ -269,6 +273,29 @@ class InAProcess(TestCase):
                 if bitmap.LoadImageByDCRaw(path):
                     bitmap.Decode(99, 99)
             print threads() == before''' % paths, OMP_NUM_THREADS='4'), ('True\n', ''))
+
+    @unittest.skipIf(SANITIZED, 'the sanitizers need terabytes of address space')
+    def test_raw_files_develop_or_fail_under_any_address_space_limit(self):
+        # The demosaic takes megabytes of its own, whatever the size of the picture; the limits cross that window.
+        path = self.write('a.dng', make_dng())
+        for shrink, options in (False, []), (True, ['-h']):
+            out, _ = self.run_python('''if True:
+                import hashlib, resource
+                from support import PyBitmap
+                bitmap, path, shrink = PyBitmap(), %r, %r
+                develop = lambda: bitmap.LoadImageByDCRaw(path, False, shrink) and bitmap.Decode(10000, 10000)[2]
+                assert develop()  # loads the server and all that it needs
+                with open('/proc/self/statm') as statm:
+                    in_use = int(statm.read().split()[0]) * resource.getpagesize()
+                for spare in range(0, 24 << 20, 512 << 10):
+                    resource.setrlimit(resource.RLIMIT_AS, (in_use + spare, resource.RLIM_INFINITY))
+                    pixels = develop()
+                    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+                    print hashlib.md5(pixels).hexdigest() if pixels else "failed"''' % (path, shrink))
+            expected = hashlib.md5(developed(path, *options).pixels).hexdigest()
+            outcomes = out.split()
+            self.assertEqual((outcomes[0], outcomes[-1]), ('failed', expected), shrink)
+            self.assertEqual(set(outcomes), {'failed', expected}, shrink)
 
     def test_forking_and_exiting_while_threads_are_in_the_server(self):
         paths = [os.path.join(CASES, name) for name in ('texts.jpg', 'texts.dng', 'canon.jpg')]
