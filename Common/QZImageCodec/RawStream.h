@@ -24,8 +24,8 @@ public:
     /// recursions; since they read as they go, the stream can stop them.
     int OpenIn(LibRaw& raw);
 
-    /// Has LibRaw read the sensor data, and answers its code. Some decoders throw at the end of their data from inside
-    /// an OpenMP region, which ends the process; so for them the stream has no end, and fails afterwards instead.
+    /// Has LibRaw read the sensor data, and answers its code. Some decoders read past the end of their data, and would
+    /// throw there in the middle of their work; so for them the stream has no end, and fails afterwards instead.
     int UnpackIn(LibRaw& raw);
 
     int valid() override { return 1; }
