@@ -5,7 +5,8 @@ root=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)
 
 build_packages=(g++ cmake ninja-build pkg-config libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev libwebp-dev
     libraw-dev libexiv2-dev libcurl4-openssl-dev ca-certificates)
-test_packages=(libgtest-dev libgmock-dev zlib1g-dev python3-pil libimage-exiftool-perl libraw-bin openssl)
+test_packages=(libgtest-dev libgmock-dev zlib1g-dev python3-pil libimage-exiftool-perl libraw-bin libjpeg-turbo-progs
+    openssl)
 bench_packages=(forensics-samples-files python3-pil libjpeg-turbo-progs)
 
 apt_get() {

@@ -77,6 +77,9 @@ public:
         });
         const primitives::Size found{static_cast<int>(m_info.image_width), static_cast<int>(m_info.image_height)};
         Require(found == size, Status::SizeMismatch);
+        // The library takes in all the scans before it gives a row, each at the cost of a pass over all the
+        // coefficients, so too many are refused before the first is read.
+        Require(!jpeg_has_multiple_scans(&m_info) || CountJpegScans(input, kMaxScans) <= kMaxScans);
     }
 
     /// The destination may lack the last column and row of the reduced picture.
@@ -98,6 +101,7 @@ public:
     }
 
 private:
+    /// Holds the limit where the count made beforehand was misled, by a file that changed since, for instance.
     static void LimitScans(j_common_ptr info)
     {
         if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans)

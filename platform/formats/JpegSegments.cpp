@@ -1,5 +1,7 @@
 #include "platform/formats/JpegSegments.h"
 
+#include <cstring>
+
 namespace formats {
 namespace {
 
@@ -11,7 +13,90 @@ bool BeginsNoSegment(BYTE marker)
     return marker <= 0x01 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD8);
 }
 
+/// What the library passes over when it looks for a marker at a restart, and refuses anywhere else.
+bool IsReservedMarker(BYTE marker)
+{
+    return marker >= 0x02 && marker < 0xC0;
+}
+
+/// Reads an input from the front to the back, a chunk at a time.
+class ForwardReader
+{
+public:
+    explicit ForwardReader(const Input& input) noexcept : m_input(input) {}
+
+    /// Moves past the next byte of this value; false when there is none.
+    bool SkipPast(BYTE value) noexcept
+    {
+        while (Fill()) {
+            const BYTE* const start = m_chunk.data() + (m_position - m_chunkStart);
+            const std::size_t count = m_chunkSize - (m_position - m_chunkStart);
+            if (const void* found = std::memchr(start, value, count)) {
+                m_position += static_cast<const BYTE*>(found) - start + 1;
+                return true;
+            }
+            m_position += count;
+        }
+        return false;
+    }
+
+    std::optional<BYTE> Next() noexcept
+    {
+        if (!Fill())
+            return std::nullopt;
+        return m_chunk[m_position++ - m_chunkStart];
+    }
+
+    void Skip(std::size_t count) noexcept { m_position += count; }
+
+private:
+    /// Whether there is a byte at the position.
+    bool Fill() noexcept
+    {
+        if (m_position - m_chunkStart < m_chunkSize)
+            return true;
+        m_chunkStart = m_position;
+        m_chunkSize = m_input.ReadAt(m_position, m_chunk);
+        return m_chunkSize != 0;
+    }
+
+    const Input& m_input;
+    UINT64 m_position = 0;
+    UINT64 m_chunkStart = 0;
+    std::size_t m_chunkSize = 0;
+    std::array<BYTE, 32 << 10> m_chunk;
+};
+
 } // namespace
+
+std::size_t CountJpegScans(const Input& input, std::size_t limit) noexcept
+{
+    // As the library does, this passes over segments by their length, and over the coded data of a scan, in which a
+    // marker is a 0xFF that neither a zero nor another 0xFF follows.
+    ForwardReader reader(input);
+    std::size_t scans = 0;
+    while (scans <= limit && reader.SkipPast(0xFF)) {
+        std::optional<BYTE> marker = reader.Next();
+        while (marker == 0xFF)
+            marker = reader.Next();
+        if (!marker || *marker == kEndOfImage)
+            break; // what follows the end of the first picture belongs to another
+        if (BeginsNoSegment(*marker) || IsReservedMarker(*marker))
+            continue;
+        const std::optional<BYTE> high = reader.Next(), low = reader.Next();
+        if (!high || !low)
+            break;
+        const std::size_t content = std::max(*high << 8 | *low, 2) - 2;
+        if (*marker == kJpegStartOfScan && content > 0) {
+            // The library counts a scan once it has read the whole of its header.
+            reader.Skip(content - 1);
+            scans += reader.Next().has_value();
+        } else {
+            reader.Skip(content);
+        }
+    }
+    return scans;
+}
 
 JpegSegments::JpegSegments(const Input& input) noexcept
     : m_reader(input, ByteOrder::Big), m_ended(!m_reader.Match("\xFF\xD8"))

@@ -1,4 +1,4 @@
-// Walking the marker segments at the head of a JPEG file, without reading their content.
+// Walking the marker segments of a JPEG file, without reading their content.
 #pragma once
 
 #include "platform/formats/ByteReader.h"
@@ -55,5 +55,9 @@ private:
     bool m_ended;
     int m_patience = 1 << 20; ///< bytes that may still be looked at for markers
 };
+
+/// The scans of the first picture in `input`, counted up to one more than `limit`. A file that is cut short has the
+/// scans whose headers it holds whole.
+std::size_t CountJpegScans(const Input& input, std::size_t limit) noexcept;
 
 } // namespace formats

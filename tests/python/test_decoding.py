@@ -2,8 +2,8 @@
 import os
 import struct
 
-from fixtures import grey_png
-from support import CODEC_SERVER, GDIPLUS, IJL, WIC, Picture, PyBitmap, TestCase, decode, encode, transform
+from fixtures import grey_png, with_segment
+from support import CODEC_SERVER, GDIPLUS, IJL, WIC, Picture, PyBitmap, TestCase, decode, encode, tool, transform
 
 FAILED = (0, 0, None)
 
@@ -49,6 +49,35 @@ class Formats(TestCase):
                 for bitmap in (from_bytes, self.load(self.write(u'\xe9t\xe9 \u4e2d\\.jpg', data), False, True, kind)):
                     self.assertEqual((bitmap.GetSize(), bitmap.GetResolution()), ((37, 23), (37, 23)))
                     self.assertSamePicture(bitmap.Decode(0, 0), expected, tolerance, (mode, kind))
+
+    def test_a_jpeg_of_a_hundred_scans_decodes_and_one_of_more_fails(self):
+        # One scan for each coefficient, then refinements, with restart markers: 100 scans that cjpeg accepts.
+        bands = ['0: 0-0, 0, 1;', '0: 0-0, 1, 0;'] + ['0: %d-%d, 0, 1;' % (k, k) for k in range(1, 64)]
+        script = self.write('scans.txt', '\n'.join(bands + ['0: %d-%d, 1, 0;' % (k, k) for k in range(1, 36)]))
+        noise = Picture.draw(64, 64, lambda x, y: [(x * 7919 + y * 104729) * 2654435761 >> 16 & 255] * 3 + [255])
+        limit = tool(['cjpeg', '-scans', script, '-restart', '1', '-quality', '95'], encode(noise, 'PPM', 'L'))
+        self.assertEqual([limit.count('\xff\xda'), '\xff\xd0' in limit, '\xff\x00' in limit], [100, True, True])
+        over = limit[:-2] + limit[limit.rindex('\xff\xda'):]  # the last refinement once more
+        expected = decode(limit)
+
+        for case, data in [
+            ('at the limit', limit),
+            ('fill bytes before each scan', limit.replace('\xff\xda', '\xff\xff\xff\xda')),
+            ('scan markers inside a segment', with_segment(limit, 15, '\xff\xda\x00\x08' * 1000)),
+            ('a second picture after the end', limit + over),
+            ('cut before its last scan', over[:over.rindex('\xff\xda')]),
+        ]:
+            bitmap = PyBitmap()
+            self.assertEqual(bitmap.LoadFromBuffer(data), 1, case)
+            self.assertEqual(bitmap.Decode(0, 0), expected, case)
+
+        path = self.write('over.jpg', over)
+        for kind in (0, WIC, GDIPLUS, IJL):
+            from_bytes = PyBitmap()
+            self.assertEqual(from_bytes.LoadFromBuffer(over, False, kind), 1)
+            for bitmap in (from_bytes, self.load(path, False, True, kind)):
+                self.assertEqual(bitmap.GetSize(), (64, 64))
+                self.assertEqual(bitmap.Decode(0, 0), FAILED, kind)
 
     def test_webp_only_through_the_imaging_component(self):
         picture = Picture.gradient(9, 7)

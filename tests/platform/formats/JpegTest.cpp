@@ -2,6 +2,7 @@
 #include "tests/platform/formats/Fixtures.h"
 
 #include "platform/formats/JpegLibrary.h"
+#include "platform/formats/JpegSegments.h"
 
 namespace {
 
@@ -37,6 +38,56 @@ Bytes FourChannelJpeg(J_COLOR_SPACE stored, bool adobeMarker, const Bytes& sampl
         jpeg_finish_compress(&info);
     });
     return Cut(file, size);
+}
+
+/// A grey picture of 64 x 64 pixels in `count` scans, from 65 to 127, that restart at each row of blocks: the
+/// coefficients are sent one by one, and then refined one by one.
+Bytes ProgressiveJpeg(int count)
+{
+    std::vector<jpeg_scan_info> scans;
+    const auto add = [&](int first, int last, int high, int low) { scans.push_back({1, {0}, first, last, high, low}); };
+    add(0, 0, 0, 1);
+    add(0, 0, 1, 0);
+    for (int k = 1; k < 64; ++k)
+        add(k, k, 0, 1);
+    for (int k = 1; static_cast<int>(scans.size()) < count; ++k)
+        add(k, k, 1, 0);
+
+    formats::JpegErrors errors;
+    formats::JpegObject<jpeg_compress_struct> info(errors);
+    BYTE* start = nullptr;
+    unsigned long size = 0;
+    Bytes row(64);
+    const Status status = errors.trap.Try([&] {
+        jpeg_create_compress(&info);
+        jpeg_mem_dest(&info, &start, &size);
+        info.image_width = info.image_height = 64;
+        info.input_components = 1;
+        info.in_color_space = JCS_GRAYSCALE;
+        jpeg_set_defaults(&info);
+        info.scan_info = scans.data();
+        info.num_scans = count;
+        info.restart_in_rows = 1;
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            for (std::size_t x = 0; x < row.size(); ++x)
+                row[x] = static_cast<BYTE>((x * 7919 + info.next_scanline * 104729) * 2654435761u >> 16);
+            JSAMPROW rows = row.data();
+            jpeg_write_scanlines(&info, &rows, 1);
+        }
+        jpeg_finish_compress(&info);
+    });
+    Bytes file(start, start + size);
+    std::free(start);
+    EXPECT_EQ(status, Status::Ok);
+    return file;
+}
+
+std::size_t ScansIn(const Bytes& file, std::size_t limit = 100)
+{
+    std::unique_ptr<formats::Input> input;
+    EXPECT_EQ(Source::FromMemory(file).Open(input), Status::Ok);
+    return formats::CountJpegScans(*input, limit);
 }
 
 Bytes InsertAt(const Bytes& file, std::size_t offset, const Bytes& more)
@@ -91,6 +142,37 @@ TEST(Jpeg, AnAbsurdNumberOfScansIsRefused)
             EXPECT_EQ(Decode(InsertAt(whole, whole.size() - 2, scans)).empty(), count == 1000);
         }
     }
+}
+
+std::size_t LastScan(const Bytes& file)
+{
+    std::size_t last = Find(file, kScanMarker);
+    for (std::size_t next = last; next < file.size(); next = Find(file, kScanMarker, next + 1))
+        last = next;
+    return last;
+}
+
+TEST(Jpeg, OneHundredScansDecodeAndOneMoreIsRefused)
+{
+    const Bytes limit = ProgressiveJpeg(100), over = ProgressiveJpeg(101);
+    EXPECT_EQ(Decode(limit), PillowReads(limit));
+    EXPECT_TRUE(Decode(over).empty());
+    Bytes reduced(32 * 32 * 4);
+    EXPECT_EQ(ReadJpegReduced(Source::FromMemory(over), 2, {reduced.data(), 32, 32, 32 * 4}), Status::Corrupt);
+}
+
+TEST(Jpeg, ScansAreCountedInTheFirstPictureAlone)
+{
+    const Bytes over = ProgressiveJpeg(101);
+    const std::size_t lastHeaderEnd = LastScan(over) + 2 + (over[LastScan(over) + 2] << 8 | over[LastScan(over) + 3]);
+    EXPECT_EQ(ScansIn(ProgressiveJpeg(100)), 100);
+    EXPECT_EQ(ScansIn(over), 101);
+    EXPECT_EQ(ScansIn(ProgressiveJpeg(127)), 101); // the count stops there
+    EXPECT_EQ(ScansIn(over, 10), 11);
+    EXPECT_EQ(ScansIn(Join({ProgressiveJpeg(65), over})), 65);
+    EXPECT_EQ(ScansIn(Cut(over, lastHeaderEnd - 1)), 100);
+    EXPECT_EQ(ScansIn(Cut(over, lastHeaderEnd)), 101);
+    EXPECT_EQ(ScansIn(Text("no picture")), 0);
 }
 
 TEST(Jpeg, ReducedDecodingTakesSidesRoundedEitherWay)
