@@ -50,14 +50,35 @@ UINT64 BestCompression(WORD scheme, UINT64 rowSize)
     }
 }
 
+/// Whether the library's codec for `scheme` decodes a strip row by row as it decodes it whole, damaged or not.
+/// PackBits cuts a run that goes on into the next row, and the fax codecs recover from damage in other ways (their
+/// samples of one bit cost little held whole).
+bool DecodesRowByRow(WORD scheme)
+{
+    switch (scheme) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_LZW:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_LZMA:
+    case COMPRESSION_ZSTD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// Strips of more bytes than this, all planes together, are read row by row, so that a picture stored in a few large
+/// strips is not held a second time.
+constexpr UINT64 kLargestBlock = 4 << 20;
+
 /// Grey, palette, RGB and CMYK pictures are put together here, block by block (a block is a strip or a tile), since
 /// the library's own conversion premultiplies. The rarer colour models are left to that.
 class TiffDecoder final : public Decoder
 {
 public:
-    explicit TiffDecoder(const Input& input)
-        : m_stream(input),
-          m_tiff(m_stream.Open("rm", std::clamp<UINT64>(input.Size(), 256 << 20, platform::kMaxBlockSize)))
+    explicit TiffDecoder(const Input& input) : m_input(input), m_stream(input), m_tiff(Open(m_stream))
     {
         Require(m_tiff && TIFFIsCODECConfigured(Field<WORD>(TIFFTAG_COMPRESSION)));
         m_header.format = Format::Tiff;
@@ -80,13 +101,24 @@ public:
 
     void Decode(PixelView destination) override
     {
-        if (m_samples)
-            DecodeBlocks(*m_samples, destination);
+        if (!m_samples)
+            return DecodeByLibrary(destination);
+        Require(m_rowSize * 8 >= UINT64{1} * m_block.width * m_samples->step * m_bits);
+        const int planes = m_planar ? m_samples->ChannelCount() : 1;
+        const bool large = m_rowSize * m_block.height * planes > kLargestBlock;
+        if (large && !TIFFIsTiled(m_tiff.get()) && DecodesRowByRow(Field<WORD>(TIFFTAG_COMPRESSION)))
+            DecodeRows(*m_samples, planes, destination);
         else
-            DecodeByLibrary(destination);
+            DecodeBlocks(*m_samples, planes, destination);
     }
 
 private:
+    /// The first picture in `stream`, which must outlive the handle.
+    TiffStream::Handle Open(InputStream& stream) const
+    {
+        return stream.Open("rm", std::clamp<UINT64>(m_input.Size(), 256 << 20, platform::kMaxBlockSize));
+    }
+
     /// The field's value or default; 0 when it has neither.
     template <class Value>
     Value Field(DWORD tag) const
@@ -185,22 +217,25 @@ private:
         RequirePlausible(bytes * samplesPerByte, compression * samplesPerByte, input);
     }
 
+    /// For a block that is not listed, the library would hand out the start of the file.
+    void RequireListed(TIFF* tiff, DWORD index) const
+    {
+        Require(TIFFGetStrileOffset(tiff, index) != 0 || Field<WORD>(TIFFTAG_COMPRESSION) != COMPRESSION_NONE);
+    }
+
     void ReadBlock(int x, int y, int plane, BYTE* samples, UINT64 size)
     {
         TIFF* tiff = m_tiff.get();
         const bool tiled = TIFFIsTiled(tiff);
         const DWORD index = tiled ? TIFFComputeTile(tiff, x, y, 0, plane) : TIFFComputeStrip(tiff, y, plane);
-        // For a block that is not listed, the library would hand out the start of the file.
-        Require(TIFFGetStrileOffset(tiff, index) != 0 || Field<WORD>(TIFFTAG_COMPRESSION) != COMPRESSION_NONE);
+        RequireListed(tiff, index);
         const auto read = tiled ? TIFFReadEncodedTile : TIFFReadEncodedStrip;
         Require(read(tiff, index, samples, static_cast<tmsize_t>(size)) > 0);
     }
 
-    void DecodeBlocks(const TiffSamples& samples, PixelView destination)
+    void DecodeBlocks(const TiffSamples& samples, int planes, PixelView destination)
     {
-        const int planes = m_planar ? samples.ChannelCount() : 1;
         const UINT64 planeSize = m_rowSize * m_block.height;
-        Require(m_rowSize * 8 >= UINT64{1} * m_block.width * samples.step * m_bits);
         const auto block = platform::PixelBlock::Allocate(planeSize * planes);
         Require(static_cast<bool>(block), Status::OutOfMemory);
 
@@ -210,12 +245,49 @@ private:
                 const int width = std::min(m_block.width, destination.width - left);
                 for (int plane = 0; plane < planes; ++plane)
                     ReadBlock(left, top, plane, block.data() + plane * planeSize, planeSize);
-                StoreBlock(samples, block.data(), planes, destination.Crop({left, top, width, height}));
+                StoreBlock(samples, block.data(), planes, planeSize, destination.Crop({left, top, width, height}));
             }
         }
     }
 
-    void StoreBlock(const TiffSamples& samples, const BYTE* block, int planes, PixelView destination) const
+    /// As DecodeBlocks, holding one row. The library decodes a strip again from its start whenever the strip that it
+    /// reads changes, so each plane of a planar picture is read through a handle of its own.
+    void DecodeRows(const TiffSamples& samples, int planes, PixelView destination)
+    {
+        struct Reader
+        {
+            explicit Reader(const Input& input) : stream(input) {}
+            InputStream stream;
+            TiffStream::Handle tiff{nullptr, TIFFClose};
+        };
+        std::vector<std::unique_ptr<Reader>> readers;
+        std::vector<TIFF*> handles{m_tiff.get()};
+        for (int plane = 1; plane < planes; ++plane) {
+            auto& reader = *readers.emplace_back(std::make_unique<Reader>(m_input));
+            reader.tiff = Open(reader.stream);
+            Require(reader.tiff != nullptr);
+            handles.push_back(reader.tiff.get());
+        }
+        const auto row = platform::PixelBlock::Allocate(m_rowSize * planes);
+        Require(static_cast<bool>(row), Status::OutOfMemory);
+
+        for (int y = 0; y < destination.height; ++y) {
+            for (int plane = 0; plane < planes; ++plane) {
+                TIFF* tiff = handles[plane];
+                if (y % m_block.height == 0)
+                    RequireListed(tiff, TIFFComputeStrip(tiff, y, plane));
+                // A damaged row may be decoded short; the rest of it reads as zeros, as in a whole strip.
+                BYTE* stored = row.data() + plane * m_rowSize;
+                std::fill_n(stored, m_rowSize, BYTE{0});
+                Require(TIFFReadScanline(tiff, stored, y, plane) > 0);
+            }
+            StoreBlock(samples, row.data(), planes, m_rowSize, destination.Crop({0, y, destination.width, 1}));
+        }
+    }
+
+    /// `planeSize` bytes apart, `block` holds the rows of each plane.
+    void StoreBlock(const TiffSamples& samples, const BYTE* block, int planes, UINT64 planeSize,
+                    PixelView destination) const
     {
         const std::size_t rowLength = std::size_t{1} * destination.width * samples.step;
         std::vector<BYTE> eightBits(rowLength * planes);
@@ -225,7 +297,7 @@ private:
         std::vector<Bgra> row(destination.width);
         for (int y = 0; y < destination.height; ++y) {
             for (int plane = 0; plane < planes; ++plane) {
-                const BYTE* stored = block + (UINT64{1} * plane * m_block.height + y) * m_rowSize;
+                const BYTE* stored = block + plane * planeSize + y * m_rowSize;
                 ToEightBits(stored, m_bits, std::span(eightBits).subspan(plane * rowLength, rowLength));
             }
             samples.ToPixels(channels, row);
@@ -262,6 +334,7 @@ private:
         }
     }
 
+    const Input& m_input;
     InputStream m_stream;
     TiffStream::Handle m_tiff;
     bool m_planar = false;

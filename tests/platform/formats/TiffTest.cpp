@@ -2,6 +2,7 @@
 #include "tests/platform/formats/Fixtures.h"
 
 #include <map>
+#include <zlib.h>
 
 namespace {
 
@@ -20,6 +21,7 @@ enum Tag : WORD
     kRowsPerStrip = 278,
     kStripSizes = 279,
     kPlanar = 284,
+    kPredictor = 317,
     kColourMap = 320,
     kTileWidth = 322,
     kTileHeight = 323,
@@ -43,7 +45,7 @@ Bytes Tiff(Fields fields, const std::vector<Bytes>& blocks, bool bigEndian = fal
     }
     std::vector<TiffBuilder::Field> directory;
     for (const auto& [tag, numbers] : fields)
-        directory.push_back({tag, 3, numbers});
+        directory.push_back({tag, WORD(std::ranges::max(numbers) > 0xFFFF ? 4 : 3), numbers});
     return builder.Finish(builder.AddDirectory(directory));
 }
 
@@ -84,6 +86,64 @@ TEST(Tiff, SamplesComeBackAsStored)
     };
     for (const auto& [name, file, expected] : cases)
         EXPECT_EQ(Decode(file), expected) << name;
+}
+
+Bytes Deflated(const Bytes& samples)
+{
+    uLongf size = compressBound(samples.size());
+    Bytes packed(size);
+    compress(packed.data(), &size, samples.data(), samples.size());
+    packed.resize(size);
+    return packed;
+}
+
+/// Samples that deflate well and still differ from row to row and from plane to plane.
+Bytes Samples(std::size_t count, unsigned seed)
+{
+    Bytes samples = Noise(count, seed);
+    for (std::size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<BYTE>(i / 7 + (samples[i] & 15));
+    return samples;
+}
+
+TEST(Tiff, PicturesInAFewLargeStripsAreReadWhole)
+{
+    // Each is far larger than what the reader holds of a strip at once.
+    const auto wide = [](Fields fields) {
+        fields.merge(Fields{{kWidth, {1500}}, {kHeight, {1100}}, {kCompression, {8}}});
+        return fields;
+    };
+    const auto plane = [](std::size_t sampleSize, unsigned seed) {
+        return Deflated(Samples(1500 * 1100 * sampleSize, seed));
+    };
+    const Bytes contiguous = Deflated(Samples(1500 * 1100 * 3, 1));
+    std::vector<INT64> colours;
+    for (const BYTE level : Noise(3 * 256, 9))
+        colours.push_back(level * 257);
+    const std::tuple<const char*, Bytes> cases[] = {
+        {"RGB in one strip, with a predictor", Tiff(wide({{kBits, {8, 8, 8}}, {kPredictor, {2}}}), {contiguous})},
+        {"RGBA in planes, a strip each", Tiff(wide({{kSamples, {4}}, {kPlanar, {2}}, {kExtraSamples, {2}}}),
+                                              {plane(1, 2), plane(1, 3), plane(1, 4), plane(1, 5)})},
+        {"RGB of 16 bits in two strips, big-endian",
+         Tiff(wide({{kBits, {16, 16, 16}}, {kRowsPerStrip, {600}}}),
+              {Deflated(Samples(1500 * 600 * 6, 6)), Deflated(Samples(1500 * 500 * 6, 7))}, true)},
+        {"a palette of 8 bits in one strip",
+         Tiff(wide({{kWidth, {2200}}, {kHeight, {2000}}, {kModel, {3}}, {kSamples, {1}}, {kColourMap, colours}}),
+              {Deflated(Samples(2200 * 2000, 8))})},
+        {"JPEG in one strip, as Pillow writes it",
+         PillowWrites("import PIL.TiffImagePlugin\n"
+                      "PIL.TiffImagePlugin.STRIP_SIZE = 1 << 30\n" // the whole picture
+                      "noise.resize((1600, 1200)).convert('RGB')",
+                      "'TIFF', compression='jpeg'")},
+    };
+    for (const auto& [name, file] : cases) {
+        const Pixels expected = PillowReads(file);
+        ASSERT_FALSE(expected.empty()) << name;
+        EXPECT_TRUE(Decode(file) == expected) << name;
+    }
+
+    // Cut short, a large strip is refused as a small one is.
+    EXPECT_EQ(Decode(Tiff(wide({{kBits, {8, 8, 8}}}), {Cut(contiguous, contiguous.size() / 2)})), Pixels{});
 }
 
 TEST(Tiff, TilesAreCutAtTheEdges)
