@@ -19,6 +19,11 @@ HRESULT IQZImageDecoder::GetInfo(QZImageInfo* pInfo)
 
 HRESULT IQZImageDecoder::DecodeToTargetSize(QZIMG_PIXF eFormat, UINT, BufferPtr* pOut)
 {
+    return DecodeWholeIntoNewBuffer(eFormat, 0, pOut);
+}
+
+HRESULT IQZImageDecoder::DecodeWholeIntoNewBuffer(QZIMG_PIXF eFormat, DWORD nRoomBytes, BufferPtr* pOut)
+{
     if (!pOut)
         return E_POINTER;
     return CatchAs(E_UNEXPECTED, [&] {
@@ -26,10 +31,10 @@ HRESULT IQZImageDecoder::DecodeToTargetSize(QZIMG_PIXF eFormat, UINT, BufferPtr*
         UINT nTempHeight = 0;
         RETURN_IF_FAILED(GetSize(&nTempWidth, &nTempHeight));
         const auto decode = [&](BYTE* pDstBuffer, UINT dstBufferSize) {
-            RETURN_IF_FAILED(Decode(eFormat, pDstBuffer, dstBufferSize));
+            RETURN_IF_FAILED(Decode(eFormat, pDstBuffer, dstBufferSize + nRoomBytes));
             return S_OK;
         };
-        return DecodeIntoNewBuffer(kTraceSource, eFormat, ToSize(nTempWidth, nTempHeight), 0, *pOut, decode);
+        return DecodeIntoNewBuffer(kTraceSource, eFormat, ToSize(nTempWidth, nTempHeight), nRoomBytes, *pOut, decode);
     });
 }
 

@@ -62,6 +62,10 @@ protected:
     /// Checks the record that GetInfo is given.
     static HRESULT CheckInfo(const QZImageInfo* pInfo);
 
+    /// The whole picture into a new buffer, with `nRoomBytes` more bytes after its rows. Decode is told of them, and
+    /// may work there; they are not part of the buffer that comes out.
+    HRESULT DecodeWholeIntoNewBuffer(QZIMG_PIXF eFormat, DWORD nRoomBytes, BufferPtr* pOut);
+
     /// Shrinks a size whose longer side exceeds `nTargetDim` to that. The other side may come out as 0.
     static Size FitLongerSide(Size size, UINT nTargetDim);
 

@@ -146,6 +146,14 @@ def transform(picture, expression):
     return _picture_of(_opening(picture), expression, picture.pixels)
 
 
+def premultiplied(picture, opaque=False):
+    """Each colour c becomes floor(c * alpha / 255); with `opaque`, the alpha then becomes 255."""
+    def pixel_at(x, y):
+        pixel = picture.at(x, y)
+        return [colour * pixel[3] // 255 for colour in pixel[:3]] + [255 if opaque else pixel[3]]
+    return Picture.draw(picture.width, picture.height, pixel_at)
+
+
 def exiftool(*arguments):
     return tool(['exiftool', '-q'] + list(arguments))
 

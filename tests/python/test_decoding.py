@@ -3,7 +3,8 @@ import os
 import struct
 
 from fixtures import grey_png, with_segment
-from support import CODEC_SERVER, GDIPLUS, IJL, WIC, Picture, PyBitmap, TestCase, decode, encode, tool, transform
+from support import (CODEC_SERVER, GDIPLUS, IJL, WIC, Picture, PyBitmap, TestCase, decode, encode, premultiplied,
+                     tool, transform)
 
 FAILED = (0, 0, None)
 
@@ -11,13 +12,6 @@ UPRIGHT = {1: 'image', 2: 'image.transpose(Image.FLIP_LEFT_RIGHT)', 3: 'image.tr
            4: 'image.transpose(Image.FLIP_TOP_BOTTOM)', 5: 'image.transpose(Image.TRANSPOSE)',
            6: 'image.transpose(Image.ROTATE_270)', 7: 'image.transpose(Image.TRANSVERSE)',
            8: 'image.transpose(Image.ROTATE_90)'}
-
-
-def premultiplied(picture):
-    def pixel_at(x, y):
-        pixel = picture.at(x, y)
-        return [colour * pixel[3] // 255 for colour in pixel[:3]] + [pixel[3]]
-    return Picture.draw(picture.width, picture.height, pixel_at)
 
 
 class Formats(TestCase):

@@ -1,5 +1,6 @@
 """The single thumbnail, and thumbnails in several sizes."""
-from support import GDIPLUS, Picture, PyBitmap, TestCase, decode, encode, exiftool, tags_of, transform
+from support import (GDIPLUS, Picture, PyBitmap, TestCase, decode, encode, exiftool, premultiplied, tags_of,
+                     transform)
 
 WHITE = (255, 255, 255, 255)
 JPEG_LOSS = 20
@@ -72,6 +73,16 @@ class Several(ThumbnailTest):
                 bitmap.RotateExif(orientation)
                 for thumb, picture in zip(bitmap.EncodeThumbs([75, 150]), expected):
                     self.assertSamePicture(decode(thumb), picture, JPEG_LOSS, (orientation, number))
+
+    def test_transparent_pictures_as_if_laid_over_black(self):
+        picture = Picture.gradient(37, 23, alpha=True)
+        for file_format, mode, options in [('PNG', 'RGBA', {}), ('PNG', 'LA', {}), ('PNG', 'P', {'transparency': 3}),
+                                           ('GIF', 'L', {'transparency': 100})]:
+            data = encode(picture, file_format, mode, **options)
+            bitmap = self.load(self.write('alpha.' + file_format.lower(), data))
+            over_black = premultiplied(decode(data), opaque=True).bitmap()
+            self.assertEqual(map(decode, bitmap.EncodeThumbs([64, 16])), map(decode, over_black.EncodeThumbs([64, 16])),
+                             (file_format, mode))
 
     def test_default_sizes_and_their_quality(self):
         thumbs = self.picture.bitmap().EncodeThumbs()
