@@ -105,8 +105,12 @@ def cycles_leave_nothing_behind():
 
     memory_before, counts_before = cycle(20)
     memory_after, counts_after = cycle(300)
-    # The smallest leak in one kind of cycle would come to 300 blocks of 32 bytes, or to 300 references.
-    assert memory_after - memory_before < 9600, memory_after - memory_before
+    # The smallest leak in one kind of cycle would come to 300 blocks of 32 bytes, or to 300 references. The heap
+    # also moves by some kilobytes now and then as its free lists change, so a leak must show in two rounds running.
+    growth = [memory_after - memory_before]
+    memory_again, _ = cycle(300)
+    growth.append(memory_again - memory_after)
+    assert min(growth) < 9600, growth
     assert counts_after[-2] == counts_before[-2], 'descriptors'
     assert all(abs(a - b) < 30 for a, b in zip(counts_before, counts_after)), (counts_before, counts_after)
 
