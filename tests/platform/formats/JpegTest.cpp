@@ -12,32 +12,50 @@ using formats::Status;
 
 const Bytes kScanMarker{0xFF, 0xDA};
 
-/// A flat picture of 16 x 16 pixels with these four samples.
-Bytes FourChannelJpeg(J_COLOR_SPACE stored, bool adobeMarker, const Bytes& samples)
+/// A square JPEG file of `side` pixels in `components` samples each, on the library's defaults as `configure` changes
+/// them; `fill` gives each row its samples.
+template <class Configure, class Fill>
+Bytes EncodeSquare(int side, int components, J_COLOR_SPACE given, Configure configure, Fill fill)
 {
     formats::JpegErrors errors;
     formats::JpegObject<jpeg_compress_struct> info(errors);
-    Bytes file(4096), row;
-    while (row.size() < 16 * 4)
-        row = Join({row, samples});
-    BYTE* start = file.data();
-    unsigned long size = file.size();
-    errors.trap.Run([&] {
+    BYTE* start = nullptr;
+    unsigned long size = 0;
+    Bytes row(static_cast<std::size_t>(side * components));
+    const Status status = errors.trap.Try([&] {
         jpeg_create_compress(&info);
         jpeg_mem_dest(&info, &start, &size);
-        info.image_width = info.image_height = 16;
-        info.input_components = 4;
-        info.in_color_space = JCS_CMYK;
+        info.image_width = info.image_height = side;
+        info.input_components = components;
+        info.in_color_space = given;
         jpeg_set_defaults(&info);
+        configure(info);
+        jpeg_start_compress(&info, TRUE);
+        while (info.next_scanline < info.image_height) {
+            fill(info.next_scanline, row);
+            JSAMPROW rows = row.data();
+            jpeg_write_scanlines(&info, &rows, 1);
+        }
+        jpeg_finish_compress(&info);
+    });
+    Bytes file(start, start + size);
+    std::free(start);
+    EXPECT_EQ(status, Status::Ok);
+    return file;
+}
+
+/// A flat picture of 16 x 16 pixels with these four samples.
+Bytes FourChannelJpeg(J_COLOR_SPACE stored, bool adobeMarker, const Bytes& samples)
+{
+    const auto configure = [&](jpeg_compress_struct& info) {
         jpeg_set_colorspace(&info, stored);
         jpeg_set_quality(&info, 100, TRUE);
         info.write_Adobe_marker = adobeMarker;
-        jpeg_start_compress(&info, TRUE);
-        for (JSAMPROW rows = row.data(); info.next_scanline < info.image_height;)
-            jpeg_write_scanlines(&info, &rows, 1);
-        jpeg_finish_compress(&info);
+    };
+    return EncodeSquare(16, 4, JCS_CMYK, configure, [&](JDIMENSION, Bytes& row) {
+        for (std::size_t x = 0; x < row.size(); ++x)
+            row[x] = samples[x % samples.size()];
     });
-    return Cut(file, size);
 }
 
 /// A grey picture of 64 x 64 pixels in `count` scans, from 65 to 127, that restart at each row of blocks: the
@@ -53,34 +71,15 @@ Bytes ProgressiveJpeg(int count)
     for (int k = 1; static_cast<int>(scans.size()) < count; ++k)
         add(k, k, 1, 0);
 
-    formats::JpegErrors errors;
-    formats::JpegObject<jpeg_compress_struct> info(errors);
-    BYTE* start = nullptr;
-    unsigned long size = 0;
-    Bytes row(64);
-    const Status status = errors.trap.Try([&] {
-        jpeg_create_compress(&info);
-        jpeg_mem_dest(&info, &start, &size);
-        info.image_width = info.image_height = 64;
-        info.input_components = 1;
-        info.in_color_space = JCS_GRAYSCALE;
-        jpeg_set_defaults(&info);
+    const auto configure = [&](jpeg_compress_struct& info) {
         info.scan_info = scans.data();
         info.num_scans = count;
         info.restart_in_rows = 1;
-        jpeg_start_compress(&info, TRUE);
-        while (info.next_scanline < info.image_height) {
-            for (std::size_t x = 0; x < row.size(); ++x)
-                row[x] = static_cast<BYTE>((x * 7919 + info.next_scanline * 104729) * 2654435761u >> 16);
-            JSAMPROW rows = row.data();
-            jpeg_write_scanlines(&info, &rows, 1);
-        }
-        jpeg_finish_compress(&info);
+    };
+    return EncodeSquare(64, 1, JCS_GRAYSCALE, configure, [](JDIMENSION y, Bytes& row) {
+        for (std::size_t x = 0; x < row.size(); ++x)
+            row[x] = static_cast<BYTE>((x * 7919 + y * 104729) * 2654435761u >> 16);
     });
-    Bytes file(start, start + size);
-    std::free(start);
-    EXPECT_EQ(status, Status::Ok);
-    return file;
 }
 
 std::size_t ScansIn(const Bytes& file, std::size_t limit = 100)
