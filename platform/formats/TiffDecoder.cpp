@@ -250,9 +250,19 @@ private:
         }
     }
 
-    /// As DecodeBlocks, holding one row. The library decodes a strip again from its start whenever the strip that it
-    /// reads changes, so each plane of a planar picture is read through a handle of its own.
+    /// As DecodeBlocks, holding one row.
     void DecodeRows(const TiffSamples& samples, int planes, PixelView destination)
+    {
+        ReadRows(planes, 1, destination.height, [&](int y, int, const BYTE* rows, UINT64 planeSize) {
+            StoreBlock(samples, rows, planes, planeSize, destination.Crop({0, y, destination.width, 1}));
+        });
+    }
+
+    /// Hands `visit` the picture's rows in strips, `group` rows of each plane at a time (fewer at the end), as the rows
+    /// of a block are laid out; it holds no more than that. The library decodes a strip again from its start whenever
+    /// the strip that it reads changes, so each plane of a planar picture is read through a handle of its own.
+    template <class Visit>
+    void ReadRows(int planes, int group, int height, Visit visit)
     {
         struct Reader
         {
@@ -268,20 +278,24 @@ private:
             Require(reader.tiff != nullptr);
             handles.push_back(reader.tiff.get());
         }
-        const auto row = platform::PixelBlock::Allocate(m_rowSize * planes);
-        Require(static_cast<bool>(row), Status::OutOfMemory);
+        const UINT64 planeSize = m_rowSize * group;
+        const auto rows = platform::PixelBlock::Allocate(planeSize * planes);
+        Require(static_cast<bool>(rows), Status::OutOfMemory);
 
-        for (int y = 0; y < destination.height; ++y) {
+        for (int top = 0; top < height; top += group) {
+            const int count = std::min(group, height - top);
             for (int plane = 0; plane < planes; ++plane) {
                 TIFF* tiff = handles[plane];
-                if (y % m_block.height == 0)
-                    RequireListed(tiff, TIFFComputeStrip(tiff, y, plane));
-                // A damaged row may be decoded short; the rest of it reads as zeros, as in a whole strip.
-                BYTE* stored = row.data() + plane * m_rowSize;
-                std::fill_n(stored, m_rowSize, BYTE{0});
-                Require(TIFFReadScanline(tiff, stored, y, plane) > 0);
+                for (int y = top; y < top + count; ++y) {
+                    if (y % m_block.height == 0)
+                        RequireListed(tiff, TIFFComputeStrip(tiff, y, plane));
+                    // A damaged row may be decoded short; the rest of it reads as zeros, as in a whole strip.
+                    BYTE* stored = rows.data() + plane * planeSize + (y - top) * m_rowSize;
+                    std::fill_n(stored, m_rowSize, BYTE{0});
+                    Require(TIFFReadScanline(tiff, stored, y, plane) > 0);
+                }
             }
-            StoreBlock(samples, row.data(), planes, m_rowSize, destination.Crop({0, y, destination.width, 1}));
+            visit(top, count, rows.data(), planeSize);
         }
     }
 
@@ -305,33 +319,98 @@ private:
         }
     }
 
+    /// The rarer colour models, converted by the library a band at a time.
     void DecodeByLibrary(PixelView destination)
     {
         const int width = destination.width;
-        const int bandHeight = std::min(m_block.height, destination.height);
-        const auto band = platform::PixelBlock::Allocate(platform::BlockSize(width, bandHeight, 4).value_or(0));
-        Require(static_cast<bool>(band), Status::OutOfMemory);
-        auto* packed = reinterpret_cast<DWORD*>(band.data());
-        std::vector<Bgra> row(width);
-        const auto unpack = [](DWORD pixel) {
-            return Bgra{static_cast<BYTE>(TIFFGetB(pixel)), static_cast<BYTE>(TIFFGetG(pixel)),
-                        static_cast<BYTE>(TIFFGetR(pixel))};
-        };
-
         TIFFRGBAImage image{};
         std::array<char, 1024> reason{};
         Require(TIFFRGBAImageBegin(&image, m_tiff.get(), 1, reason.data()));
         const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&image, TIFFRGBAImageEnd);
         image.orientation = image.req_orientation = ORIENTATION_TOPLEFT; // as stored
+
+        const auto group = RowsAtOnce(image);
+        const int bandHeight = std::min(group.value_or(m_block.height), destination.height);
+        const auto band = platform::PixelBlock::Allocate(platform::BlockSize(width, bandHeight, 4).value_or(0));
+        Require(static_cast<bool>(band), Status::OutOfMemory);
+        auto* packed = reinterpret_cast<DWORD*>(band.data());
+        std::vector<Bgra> row(width);
+        const auto store = [&](int top, int count) {
+            for (int y = 0; y < count; ++y) {
+                std::ranges::transform(std::span(packed + y * width, width), row.begin(), [](DWORD pixel) {
+                    return Bgra{static_cast<BYTE>(TIFFGetB(pixel)), static_cast<BYTE>(TIFFGetG(pixel)),
+                                static_cast<BYTE>(TIFFGetR(pixel))};
+                });
+                StoreRow(row, destination, top + y);
+            }
+        };
+
+        if (group) {
+            // The library's own routine for the rows of a band is handed the rows as they are read. A picture that
+            // ends inside a row of YCbCr blocks still has that row whole, which the library reads only for a picture
+            // that seems to take it all.
+            const int planes = image.isContig ? 1 : image.samplesperpixel;
+            const auto width32 = static_cast<uint32_t>(width);
+            const int height = (destination.height + *group - 1) / *group * *group;
+            struct Length // put back however the reading ends
+            {
+                void Set(uint32_t length, uint32_t strip) const
+                {
+                    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, length);
+                    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, strip);
+                }
+                ~Length() { Set(rows, stripRows); }
+                TIFF* tiff;
+                uint32_t rows, stripRows;
+            };
+            const Length stored{m_tiff.get(), static_cast<uint32_t>(destination.height),
+                                Field<DWORD>(TIFFTAG_ROWSPERSTRIP)};
+            const bool oneStrip = stored.stripRows >= stored.rows;
+            stored.Set(height, oneStrip ? std::max<DWORD>(stored.stripRows, height) : stored.stripRows);
+            ReadRows(planes, *group, height, [&](int top, int count, const BYTE* rows, UINT64 planeSize) {
+                auto* samples = const_cast<BYTE*>(rows);
+                count = std::min(count, destination.height - top);
+                const auto height32 = static_cast<uint32_t>(count);
+                if (image.isContig) {
+                    image.put.contig(&image, packed, 0, top, width32, height32, 0, 0, samples);
+                } else {
+                    BYTE* alpha = image.alpha && planes > 3 ? samples + 3 * planeSize : nullptr;
+                    image.put.separate(&image, packed, 0, top, width32, height32, 0, 0, samples, samples + planeSize,
+                                       samples + 2 * planeSize, alpha);
+                }
+                store(top, count);
+            });
+            return;
+        }
         for (int top = 0; top < destination.height; top += bandHeight) {
             const int rows = std::min(bandHeight, destination.height - top);
             image.row_offset = top;
             Require(TIFFRGBAImageGet(&image, packed, width, rows));
-            for (int y = 0; y < rows; ++y) {
-                std::ranges::transform(std::span(packed + y * width, width), row.begin(), unpack);
-                StoreRow(row, destination, top + y);
-            }
+            store(top, rows);
         }
+    }
+
+    /// How many rows at a time the library's conversion can be handed, when a strip is too large to be read whole:
+    /// a row, or a row of YCbCr blocks. Nothing where the whole strip must be read.
+    std::optional<int> RowsAtOnce(const TIFFRGBAImage& image) const
+    {
+        TIFF* tiff = m_tiff.get();
+        const int planes = image.isContig ? 1 : image.samplesperpixel;
+        if (m_rowSize * m_block.height * planes <= kLargestBlock || TIFFIsTiled(tiff) ||
+            !DecodesRowByRow(Field<WORD>(TIFFTAG_COMPRESSION)) || (!image.isContig && planes < 3))
+            return std::nullopt;
+        if (image.photometric != PHOTOMETRIC_YCBCR || !image.isContig)
+            return 1;
+        WORD across = 0, down = 0;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
+        // Blocks of `down` rows are stored whole, and strips before the last hold whole ones; their bytes must divide
+        // into rows, since the library measures a row as that share of a row of blocks.
+        const UINT64 blockRow = (UINT64{1} * m_header.size.width + across - 1) / std::max<WORD>(across, 1) *
+                                (across * down + 2) * m_bits / 8;
+        const bool oneStrip = m_block.height == m_header.size.height;
+        if (down == 0 || (!oneStrip && m_block.height % down != 0) || blockRow != m_rowSize * down)
+            return std::nullopt;
+        return down;
     }
 
     const Input& m_input;

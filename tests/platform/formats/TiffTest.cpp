@@ -2,6 +2,7 @@
 #include "tests/platform/formats/Fixtures.h"
 
 #include <map>
+#include <tiffio.h>
 #include <zlib.h>
 
 namespace {
@@ -144,6 +145,59 @@ TEST(Tiff, PicturesInAFewLargeStripsAreReadWhole)
 
     // Cut short, a large strip is refused as a small one is.
     EXPECT_EQ(Decode(Tiff(wide({{kBits, {8, 8, 8}}}), {Cut(contiguous, contiguous.size() / 2)})), Pixels{});
+}
+
+/// The picture as the library itself converts it whole.
+Pixels LibraryReads(const Bytes& file)
+{
+    TempFolder folder;
+    const std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFOpen(folder.Write("a.tif", file).c_str(), "r"), TIFFClose);
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    std::vector<uint32_t> raster(std::size_t{width} * height);
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+        return {};
+    Pixels pixels;
+    for (const uint32_t abgr : raster)
+        pixels.push_back(0xFF000000 | TIFFGetR(abgr) << 16 | TIFFGetG(abgr) << 8 | TIFFGetB(abgr));
+    return pixels;
+}
+
+TEST(Tiff, RarerColourModelsInLargeStripsAreConvertedAsTheLibraryDoes)
+{
+    // Each is far larger than what the reader holds of a strip at once.
+    const auto wide = [](Fields fields) {
+        fields.merge(Fields{{kWidth, {2000}}, {kHeight, {1500}}, {kCompression, {8}}, {kBits, {8, 8, 8}}});
+        return fields;
+    };
+    const Fields ycbcr{{kModel, {6}}};
+    const auto with = [](Fields fields, Fields more) {
+        fields.merge(more);
+        return fields;
+    };
+    const Bytes full = Deflated(Samples(2000 * 1500 * 3, 1));
+    const std::tuple<const char*, Bytes> cases[] = {
+        {"CIE L*a*b*", Tiff(wide({{kModel, {8}}}), {full})},
+        {"YCbCr", Tiff(wide(with(ycbcr, {{kSubsampling, {1, 1}}})), {full})},
+        {"YCbCr, subsampled 2 x 2",
+         Tiff(wide(with(ycbcr, {{kSubsampling, {2, 2}}})), {Deflated(Samples(1000 * 750 * 6, 5))})},
+        {"YCbCr, subsampled 2 x 1",
+         Tiff(wide(with(ycbcr, {{kSubsampling, {2, 1}}})), {Deflated(Samples(1000 * 1500 * 4, 6))})},
+        {"YCbCr, subsampled 2 x 2, to an odd height",
+         Tiff(wide(with(ycbcr, {{kSubsampling, {2, 2}}, {kHeight, {1501}}})), {Deflated(Samples(1000 * 751 * 6, 7))})},
+        {"YCbCr, subsampled 2 x 2, in two strips to an odd height",
+         Tiff(wide(with(ycbcr, {{kSubsampling, {2, 2}}, {kWidth, {4000}}, {kHeight, {1501}}, {kRowsPerStrip, {800}}})),
+              {Deflated(Samples(2000 * 400 * 6, 8)), Deflated(Samples(2000 * 351 * 6, 9))})},
+        {"YCbCr in planes", Tiff(wide(with(ycbcr, {{kSubsampling, {1, 1}}, {kPlanar, {2}}})),
+                                 {Deflated(Samples(2000 * 1500, 2)), Deflated(Samples(2000 * 1500, 3)),
+                                  Deflated(Samples(2000 * 1500, 4))})},
+    };
+    for (const auto& [name, file] : cases) {
+        const Pixels expected = LibraryReads(file);
+        ASSERT_FALSE(expected.empty()) << name;
+        EXPECT_TRUE(Decode(file) == expected) << name;
+    }
 }
 
 TEST(Tiff, TilesAreCutAtTheEdges)
