@@ -406,7 +406,7 @@ private:
         // Blocks of `down` rows are stored whole, and strips before the last hold whole ones; their bytes must divide
         // into rows, since the library measures a row as that share of a row of blocks.
         const UINT64 blockRow = (UINT64{1} * m_header.size.width + across - 1) / std::max<WORD>(across, 1) *
-                                (across * down + 2) * m_bits / 8;
+                                (UINT64{across} * down + 2) * m_bits / 8;
         const bool oneStrip = m_block.height == m_header.size.height;
         if (down == 0 || (!oneStrip && m_block.height % down != 0) || blockRow != m_rowSize * down)
             return std::nullopt;
