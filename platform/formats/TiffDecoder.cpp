@@ -397,7 +397,7 @@ private:
         TIFF* tiff = m_tiff.get();
         const int planes = image.isContig ? 1 : image.samplesperpixel;
         if (m_rowSize * m_block.height * planes <= kLargestBlock || TIFFIsTiled(tiff) ||
-            !DecodesRowByRow(Field<WORD>(TIFFTAG_COMPRESSION)) || (!image.isContig && planes < 3))
+            !DecodesRowByRow(Field<WORD>(TIFFTAG_COMPRESSION)) || (!image.isContig && (planes < 3 || planes > 4)))
             return std::nullopt;
         if (image.photometric != PHOTOMETRIC_YCBCR || !image.isContig)
             return 1;
