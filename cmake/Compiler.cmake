@@ -19,4 +19,6 @@ if(QZ_SANITIZE)
 endif()
 if(QZ_BUILD_FUZZERS)
     add_compile_options(-fsanitize=fuzzer-no-link)
+    # Thresholds that choose between ways of reading a picture are lowered, so that small inputs take every way.
+    add_compile_definitions(QZ_FUZZING)
 endif()

@@ -43,11 +43,16 @@ private:
 class Source
 {
 public:
+    /// Makes the input for each use: it answers Ok and sets the input, or answers why there is none.
+    using Opener = std::function<Status(std::unique_ptr<Input>&)>;
+
     static Source FromFile(std::wstring_view path);
     /// The caller keeps the bytes alive for as long as the source is used.
     static Source FromMemory(std::span<const BYTE> bytes);
     /// The whole stream, wherever its position is. The source holds a reference to it.
     static Source FromStream(IStream* stream);
+    /// Inputs of the caller's making, such as one that stands for a file which changes while it is read.
+    static Source FromOpener(Opener open) { return Source(std::move(open)); }
 
     /// The `size` bytes from `offset` on, as far as there are any.
     Source Slice(UINT64 offset, UINT64 size) const;
@@ -55,8 +60,6 @@ public:
     Status Open(std::unique_ptr<Input>& input) const noexcept;
 
 private:
-    using Opener = std::function<Status(std::unique_ptr<Input>&)>;
-
     explicit Source(Opener open) : m_open(std::move(open)) {}
 
     Opener m_open;

@@ -70,8 +70,12 @@ bool DecodesRowByRow(WORD scheme)
 }
 
 /// Strips of more bytes than this, all planes together, are read row by row, so that a picture stored in a few large
-/// strips is not held a second time.
+/// strips is not held a second time. Fuzzing sends small pictures down that road too.
+#ifdef QZ_FUZZING
+constexpr UINT64 kLargestBlock = 1 << 10;
+#else
 constexpr UINT64 kLargestBlock = 4 << 20;
+#endif
 
 /// Grey, palette, RGB and CMYK pictures are put together here, block by block (a block is a strip or a tile), since
 /// the library's own conversion premultiplies. The rarer colour models are left to that.
