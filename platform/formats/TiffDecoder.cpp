@@ -1,4 +1,5 @@
 #include "platform/formats/Tiff.h"
+#include "platform/formats/TiffCopy.h"
 #include "platform/formats/TiffDirectory.h"
 #include "platform/formats/TiffLibrary.h"
 #include "platform/formats/TiffSamples.h"
@@ -50,6 +51,11 @@ UINT64 BestCompression(WORD scheme, UINT64 rowSize)
     }
 }
 
+bool IsDeflate(WORD scheme)
+{
+    return scheme == COMPRESSION_DEFLATE || scheme == COMPRESSION_ADOBE_DEFLATE;
+}
+
 /// Whether the library's codec for `scheme` decodes a strip row by row as it decodes it whole, damaged or not.
 /// PackBits cuts a run that goes on into the next row, and the fax codecs recover from damage in other ways (their
 /// samples of one bit cost little held whole).
@@ -69,20 +75,18 @@ bool DecodesRowByRow(WORD scheme)
     }
 }
 
-/// Strips of more bytes than this, all planes together, are read row by row, so that a picture stored in a few large
-/// strips is not held a second time. Fuzzing sends small pictures down that road too.
-#ifdef QZ_FUZZING
-constexpr UINT64 kLargestBlock = 1 << 10;
-#else
-constexpr UINT64 kLargestBlock = 4 << 20;
-#endif
-
 /// Grey, palette, RGB and CMYK pictures are put together here, block by block (a block is a strip or a tile), since
 /// the library's own conversion premultiplies. The rarer colour models are left to that.
+///
+/// Strips are read whole, or a row at a time when they are larger than `largestStrip` (all planes together), so
+/// that a picture stored in a few large strips is not held a second time. Both roads give the same pixels for any
+/// file: a row that the library cannot decode by itself is taken from a whole read of its strip, as the other road
+/// takes it.
 class TiffDecoder final : public Decoder
 {
 public:
-    explicit TiffDecoder(const Input& input) : m_input(input), m_stream(input), m_tiff(Open(m_stream))
+    TiffDecoder(const Input& input, UINT64 largestStrip)
+        : m_input(input), m_largestStrip(largestStrip), m_stream(input), m_tiff(Open(m_stream))
     {
         Require(m_tiff && TIFFIsCODECConfigured(Field<WORD>(TIFFTAG_COMPRESSION)));
         m_header.format = Format::Tiff;
@@ -109,19 +113,22 @@ public:
             return DecodeByLibrary(destination);
         Require(m_rowSize * 8 >= UINT64{1} * m_block.width * m_samples->step * m_bits);
         const int planes = m_planar ? m_samples->ChannelCount() : 1;
-        const bool large = m_rowSize * m_block.height * planes > kLargestBlock;
-        if (large && !TIFFIsTiled(m_tiff.get()) && DecodesRowByRow(Field<WORD>(TIFFTAG_COMPRESSION)))
-            DecodeRows(*m_samples, planes, destination);
-        else
-            DecodeBlocks(*m_samples, planes, destination);
+        if (TIFFIsTiled(m_tiff.get()))
+            return DecodeTiles(*m_samples, planes, destination);
+        const bool rowByRow = ReadsRowByRow(planes);
+        ReadRows(
+            planes, rowByRow ? 1 : m_block.height, destination.height, rowByRow,
+            [&](int top, int count, const BYTE* rows, UINT64 planeSize) {
+                StoreBlock(*m_samples, rows, planes, planeSize, destination.Crop({0, top, destination.width, count}));
+            });
     }
 
 private:
     /// The first picture in `stream`, which must outlive the handle.
-    TiffStream::Handle Open(InputStream& stream) const
-    {
-        return stream.Open("rm", std::clamp<UINT64>(m_input.Size(), 256 << 20, platform::kMaxBlockSize));
-    }
+    TiffStream::Handle Open(InputStream& stream) const { return stream.Open("rm", MemoryLimit()); }
+
+    /// The largest single allocation that the library may make for the picture.
+    UINT64 MemoryLimit() const { return std::clamp<UINT64>(m_input.Size(), 256 << 20, platform::kMaxBlockSize); }
 
     /// The field's value or default; 0 when it has neither.
     template <class Value>
@@ -222,23 +229,60 @@ private:
     }
 
     /// For a block that is not listed, the library would hand out the start of the file.
-    void RequireListed(TIFF* tiff, DWORD index) const
+    void RequireListed(DWORD index) const
     {
-        Require(TIFFGetStrileOffset(tiff, index) != 0 || Field<WORD>(TIFFTAG_COMPRESSION) != COMPRESSION_NONE);
+        Require(TIFFGetStrileOffset(m_tiff.get(), index) != 0 || Field<WORD>(TIFFTAG_COMPRESSION) != COMPRESSION_NONE);
     }
 
-    void ReadBlock(int x, int y, int plane, BYTE* samples, UINT64 size)
+    bool ReadsRowByRow(int planes) const
+    {
+        return m_rowSize * m_block.height * planes > m_largestStrip && !TIFFIsTiled(m_tiff.get()) &&
+               DecodesRowByRow(Field<WORD>(TIFFTAG_COMPRESSION));
+    }
+
+    /// Decodes strip `index` of `tiff` whole into `samples`, which holds `size` bytes. What the strip's data does not
+    /// cover reads as zeros, whatever the buffer held before.
+    void ReadStrip(TIFF* tiff, DWORD index, BYTE* samples, UINT64 size) const
+    {
+        RequireListed(index);
+        std::fill_n(samples, size, BYTE{0});
+        // Some writers store the last strip with as many rows as the others. libdeflate, which the library uses for
+        // whole strips, then leaves the strip's end unwritten; zlib stops where the strip is full.
+        const bool deflate = IsDeflate(Field<WORD>(TIFFTAG_COMPRESSION));
+        const bool shortStrip = deflate && TIFFStripSize64(tiff) != TIFFVStripSize64(tiff, RowsOfStrip(tiff, index));
+        if (shortStrip)
+            TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB);
+        const tmsize_t read = TIFFReadEncodedStrip(tiff, index, samples, static_cast<tmsize_t>(size));
+        if (shortStrip)
+            TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_LIBDEFLATE);
+        Require(read > 0);
+    }
+
+    /// The picture's height and the rows of a strip, as `tiff` has them now.
+    static std::pair<DWORD, DWORD> StripLayout(TIFF* tiff)
+    {
+        DWORD height = 0, rowsPerStrip = 0;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        return {height, std::clamp<DWORD>(rowsPerStrip, 1, std::max<DWORD>(height, 1))};
+    }
+
+    static DWORD FirstRowOfStrip(TIFF* tiff, DWORD index)
+    {
+        const auto [height, rowsPerStrip] = StripLayout(tiff);
+        return index % std::max<DWORD>((height + rowsPerStrip - 1) / rowsPerStrip, 1) * rowsPerStrip;
+    }
+
+    /// The rows of the picture that strip `index` of `tiff` holds.
+    static DWORD RowsOfStrip(TIFF* tiff, DWORD index)
+    {
+        const auto [height, rowsPerStrip] = StripLayout(tiff);
+        return std::min(rowsPerStrip, height - std::min(height, FirstRowOfStrip(tiff, index)));
+    }
+
+    void DecodeTiles(const TiffSamples& samples, int planes, PixelView destination)
     {
         TIFF* tiff = m_tiff.get();
-        const bool tiled = TIFFIsTiled(tiff);
-        const DWORD index = tiled ? TIFFComputeTile(tiff, x, y, 0, plane) : TIFFComputeStrip(tiff, y, plane);
-        RequireListed(tiff, index);
-        const auto read = tiled ? TIFFReadEncodedTile : TIFFReadEncodedStrip;
-        Require(read(tiff, index, samples, static_cast<tmsize_t>(size)) > 0);
-    }
-
-    void DecodeBlocks(const TiffSamples& samples, int planes, PixelView destination)
-    {
         const UINT64 planeSize = m_rowSize * m_block.height;
         const auto block = platform::PixelBlock::Allocate(planeSize * planes);
         Require(static_cast<bool>(block), Status::OutOfMemory);
@@ -247,57 +291,81 @@ private:
             const int height = std::min(m_block.height, destination.height - top);
             for (int left = 0; left < destination.width; left += m_block.width) {
                 const int width = std::min(m_block.width, destination.width - left);
-                for (int plane = 0; plane < planes; ++plane)
-                    ReadBlock(left, top, plane, block.data() + plane * planeSize, planeSize);
+                for (int plane = 0; plane < planes; ++plane) {
+                    const DWORD index = TIFFComputeTile(tiff, left, top, 0, plane);
+                    RequireListed(index);
+                    BYTE* stored = block.data() + plane * planeSize;
+                    std::fill_n(stored, planeSize, BYTE{0});
+                    Require(TIFFReadEncodedTile(tiff, index, stored, static_cast<tmsize_t>(planeSize)) > 0);
+                }
                 StoreBlock(samples, block.data(), planes, planeSize, destination.Crop({left, top, width, height}));
             }
         }
     }
 
-    /// As DecodeBlocks, holding one row.
-    void DecodeRows(const TiffSamples& samples, int planes, PixelView destination)
+    /// The rows of one plane, read a row at a time through a handle of the plane's own. A row that the library
+    /// cannot decode by itself, such as one beyond the end of a damaged strip's data, comes with the rest of its
+    /// strip from a whole read of that strip, which decodes what it can.
+    struct PlaneRows
     {
-        ReadRows(planes, 1, destination.height, [&](int y, int, const BYTE* rows, UINT64 planeSize) {
-            StoreBlock(samples, rows, planes, planeSize, destination.Crop({0, y, destination.width, 1}));
-        });
+        TIFF* tiff;
+        int plane;
+        DWORD strip = ~DWORD{0};
+        platform::PixelBlock whole; ///< the strip read whole, once a row of it failed
+    };
+
+    void ReadRow(PlaneRows& rows, int y, BYTE* row) const
+    {
+        const DWORD strip = TIFFComputeStrip(rows.tiff, y, rows.plane);
+        if (strip != rows.strip) {
+            RequireListed(strip);
+            rows.strip = strip;
+            rows.whole = {};
+        }
+        if (!rows.whole) {
+            std::fill_n(row, m_rowSize, BYTE{0}); // a row decoded short reads as zeros, as in a whole strip
+            if (TIFFReadScanline(rows.tiff, row, y, rows.plane) > 0)
+                return;
+            const UINT64 size = TIFFStripSize64(rows.tiff);
+            rows.whole = platform::PixelBlock::Allocate(size);
+            Require(static_cast<bool>(rows.whole), Status::OutOfMemory);
+            ReadStrip(rows.tiff, strip, rows.whole.data(), size);
+        }
+        const UINT64 offset = (y - FirstRowOfStrip(rows.tiff, strip)) * m_rowSize;
+        Require(offset + m_rowSize <= rows.whole.size());
+        std::copy_n(rows.whole.data() + offset, m_rowSize, row);
     }
 
-    /// Hands `visit` the picture's rows in strips, `group` rows of each plane at a time (fewer at the end), as the rows
-    /// of a block are laid out; it holds no more than that. The library decodes a strip again from its start whenever
-    /// the strip that it reads changes, so each plane of a planar picture is read through a handle of its own.
+    /// Hands `visit` the picture's rows, `group` rows of each plane at a time (fewer at the end), as the rows of a
+    /// strip are laid out; it holds no more than that. Read whole, a group is a strip. The library decodes a strip
+    /// again from its start whenever the strip that it reads changes, so read by row, each plane of a planar
+    /// picture is read through a handle of its own.
     template <class Visit>
-    void ReadRows(int planes, int group, int height, Visit visit)
+    void ReadRows(int planes, int group, int height, bool rowByRow, Visit visit)
     {
-        struct Reader
-        {
-            explicit Reader(const Input& input) : stream(input) {}
-            InputStream stream;
-            TiffStream::Handle tiff{nullptr, TIFFClose};
-        };
-        std::vector<std::unique_ptr<Reader>> readers;
-        std::vector<TIFF*> handles{m_tiff.get()};
-        for (int plane = 1; plane < planes; ++plane) {
-            auto& reader = *readers.emplace_back(std::make_unique<Reader>(m_input));
-            reader.tiff = Open(reader.stream);
-            Require(reader.tiff != nullptr);
-            handles.push_back(reader.tiff.get());
+        TIFF* tiff = m_tiff.get();
+        std::vector<std::unique_ptr<TiffCopy>> copies;
+        std::vector<PlaneRows> planeRows;
+        for (int plane = 0; rowByRow && plane < planes; ++plane) {
+            if (plane > 0)
+                copies.push_back(std::make_unique<TiffCopy>(m_input, tiff, MemoryLimit()));
+            planeRows.push_back({plane > 0 ? copies.back()->get() : tiff, plane});
         }
-        const UINT64 planeSize = m_rowSize * group;
+        const UINT64 planeSize =
+            rowByRow ? m_rowSize * group : std::max<UINT64>(TIFFStripSize64(tiff), m_rowSize * group);
         const auto rows = platform::PixelBlock::Allocate(planeSize * planes);
         Require(static_cast<bool>(rows), Status::OutOfMemory);
 
         for (int top = 0; top < height; top += group) {
             const int count = std::min(group, height - top);
             for (int plane = 0; plane < planes; ++plane) {
-                TIFF* tiff = handles[plane];
-                for (int y = top; y < top + count; ++y) {
-                    if (y % m_block.height == 0)
-                        RequireListed(tiff, TIFFComputeStrip(tiff, y, plane));
-                    // A damaged row may be decoded short; the rest of it reads as zeros, as in a whole strip.
-                    BYTE* stored = rows.data() + plane * planeSize + (y - top) * m_rowSize;
-                    std::fill_n(stored, m_rowSize, BYTE{0});
-                    Require(TIFFReadScanline(tiff, stored, y, plane) > 0);
+                BYTE* stored = rows.data() + plane * planeSize;
+                if (!rowByRow) {
+                    ReadStrip(tiff, TIFFComputeStrip(tiff, top, plane), stored, planeSize);
+                    continue;
                 }
+                for (int y = top; y < top + count; ++y)
+                    ReadRow(planeRows[plane], y, stored + (y - top) * m_rowSize);
             }
             visit(top, count, rows.data(), planeSize);
         }
@@ -323,7 +391,9 @@ private:
         }
     }
 
-    /// The rarer colour models, converted by the library a band at a time.
+    /// The rarer colour models, converted by the library's own routine for the rows of a strip, which is handed the
+    /// rows as they are read: whole strips, or a row (or a row of YCbCr blocks) at a time from large ones. Tiles and
+    /// the planar pictures that it cannot be handed are converted by the library a band at a time.
     void DecodeByLibrary(PixelView destination)
     {
         const int width = destination.width;
@@ -333,8 +403,10 @@ private:
         const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&image, TIFFRGBAImageEnd);
         image.orientation = image.req_orientation = ORIENTATION_TOPLEFT; // as stored
 
-        const auto group = RowsAtOnce(image);
-        const int bandHeight = std::min(group.value_or(m_block.height), destination.height);
+        const int planes = image.isContig ? 1 : image.samplesperpixel;
+        const bool byStrip = !TIFFIsTiled(m_tiff.get()) && (planes == 1 || planes == 3 || planes == 4);
+        const int group = byStrip ? RowsAtOnce(image, planes).value_or(0) : 0; // 0 for whole strips
+        const int bandHeight = std::min(group != 0 ? group : m_block.height, destination.height);
         const auto band = platform::PixelBlock::Allocate(platform::BlockSize(width, bandHeight, 4).value_or(0));
         Require(static_cast<bool>(band), Status::OutOfMemory);
         auto* packed = reinterpret_cast<DWORD*>(band.data());
@@ -348,60 +420,60 @@ private:
                 StoreRow(row, destination, top + y);
             }
         };
-
-        if (group) {
-            // The library's own routine for the rows of a band is handed the rows as they are read. A picture that
-            // ends inside a row of YCbCr blocks still has that row whole, which the library reads only for a picture
-            // that seems to take it all.
-            const int planes = image.isContig ? 1 : image.samplesperpixel;
-            const auto width32 = static_cast<uint32_t>(width);
-            const int height = (destination.height + *group - 1) / *group * *group;
-            struct Length // put back however the reading ends
-            {
-                void Set(uint32_t length, uint32_t strip) const
-                {
-                    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, length);
-                    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, strip);
-                }
-                ~Length() { Set(rows, stripRows); }
-                TIFF* tiff;
-                uint32_t rows, stripRows;
-            };
-            const Length stored{m_tiff.get(), static_cast<uint32_t>(destination.height),
-                                Field<DWORD>(TIFFTAG_ROWSPERSTRIP)};
-            const bool oneStrip = stored.stripRows >= stored.rows;
-            stored.Set(height, oneStrip ? std::max<DWORD>(stored.stripRows, height) : stored.stripRows);
-            ReadRows(planes, *group, height, [&](int top, int count, const BYTE* rows, UINT64 planeSize) {
-                auto* samples = const_cast<BYTE*>(rows);
-                count = std::min(count, destination.height - top);
-                const auto height32 = static_cast<uint32_t>(count);
-                if (image.isContig) {
-                    image.put.contig(&image, packed, 0, top, width32, height32, 0, 0, samples);
-                } else {
-                    BYTE* alpha = image.alpha && planes > 3 ? samples + 3 * planeSize : nullptr;
-                    image.put.separate(&image, packed, 0, top, width32, height32, 0, 0, samples, samples + planeSize,
-                                       samples + 2 * planeSize, alpha);
-                }
-                store(top, count);
-            });
+        if (!byStrip) {
+            for (int top = 0; top < destination.height; top += bandHeight) {
+                const int rows = std::min(bandHeight, destination.height - top);
+                image.row_offset = top;
+                Require(TIFFRGBAImageGet(&image, packed, width, rows));
+                store(top, rows);
+            }
             return;
         }
-        for (int top = 0; top < destination.height; top += bandHeight) {
-            const int rows = std::min(bandHeight, destination.height - top);
-            image.row_offset = top;
-            Require(TIFFRGBAImageGet(&image, packed, width, rows));
-            store(top, rows);
-        }
+
+        const auto convert = [&](int top, int count, const BYTE* rows, UINT64 planeSize) {
+            auto* samples = const_cast<BYTE*>(rows);
+            count = std::min(count, destination.height - top);
+            const auto width32 = static_cast<uint32_t>(width);
+            const auto height32 = static_cast<uint32_t>(count);
+            if (image.isContig) {
+                image.put.contig(&image, packed, 0, top, width32, height32, 0, 0, samples);
+            } else {
+                BYTE* alpha = image.alpha && planes > 3 ? samples + 3 * planeSize : nullptr;
+                image.put.separate(&image, packed, 0, top, width32, height32, 0, 0, samples, samples + planeSize,
+                                   samples + 2 * planeSize, alpha);
+            }
+            store(top, count);
+        };
+        if (group == 0)
+            return ReadRows(planes, m_block.height, destination.height, false, convert);
+
+        // A picture that ends inside a row of YCbCr blocks still has that row whole, which the library reads only for
+        // a picture that seems to take it all.
+        const int height = (destination.height + group - 1) / group * group;
+        struct Length // put back however the reading ends
+        {
+            void Set(uint32_t length, uint32_t strip) const
+            {
+                TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, length);
+                TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, strip);
+            }
+            ~Length() { Set(rows, stripRows); }
+            TIFF* tiff;
+            uint32_t rows, stripRows;
+        };
+        const Length stored{m_tiff.get(), static_cast<uint32_t>(destination.height),
+                            Field<DWORD>(TIFFTAG_ROWSPERSTRIP)};
+        const bool oneStrip = stored.stripRows >= stored.rows;
+        stored.Set(height, oneStrip ? std::max<DWORD>(stored.stripRows, height) : stored.stripRows);
+        ReadRows(planes, group, height, true, convert);
     }
 
-    /// How many rows at a time the library's conversion can be handed, when a strip is too large to be read whole:
-    /// a row, or a row of YCbCr blocks. Nothing where the whole strip must be read.
-    std::optional<int> RowsAtOnce(const TIFFRGBAImage& image) const
+    /// How many rows at a time the library's conversion can be handed from a strip too large to be read whole: a
+    /// row, or a row of YCbCr blocks. Nothing where whole strips are read.
+    std::optional<int> RowsAtOnce(const TIFFRGBAImage& image, int planes) const
     {
         TIFF* tiff = m_tiff.get();
-        const int planes = image.isContig ? 1 : image.samplesperpixel;
-        if (m_rowSize * m_block.height * planes <= kLargestBlock || TIFFIsTiled(tiff) ||
-            !DecodesRowByRow(Field<WORD>(TIFFTAG_COMPRESSION)) || (!image.isContig && (planes < 3 || planes > 4)))
+        if (!ReadsRowByRow(planes) || (!image.isContig && planes < 3))
             return std::nullopt;
         if (image.photometric != PHOTOMETRIC_YCBCR || !image.isContig)
             return 1;
@@ -418,6 +490,7 @@ private:
     }
 
     const Input& m_input;
+    UINT64 m_largestStrip;
     InputStream m_stream;
     TiffStream::Handle m_tiff;
     bool m_planar = false;
@@ -431,7 +504,12 @@ private:
 
 std::unique_ptr<Decoder> OpenTiff(const Input& input)
 {
-    return std::make_unique<TiffDecoder>(input);
+    return OpenTiff(input, kLargestWholeStrip);
+}
+
+std::unique_ptr<Decoder> OpenTiff(const Input& input, UINT64 largestWholeStrip)
+{
+    return std::make_unique<TiffDecoder>(input, largestWholeStrip);
 }
 
 } // namespace formats

@@ -1,4 +1,5 @@
 // The arrangements of TIFF samples, built by hand.
+#include "platform/formats/Tiff.h"
 #include "tests/platform/formats/Fixtures.h"
 
 #include <map>
@@ -30,6 +31,7 @@ enum Tag : WORD
     kTileSizes = 325,
     kExtraSamples = 338,
     kSubsampling = 530,
+    kProfile = 34675,
 };
 
 using Fields = std::map<WORD, std::vector<INT64>>;
@@ -216,6 +218,236 @@ TEST(Tiff, BlocksThatTheFileCannotHoldAreRefused)
                                  Fields{{kTileWidth, {16384}}, {kTileHeight, {16384}}, {kCompression, {8}}},
                                  Fields{{kWidth, {999}}, {kHeight, {999}}, {kSamples, {999}}, {kCompression, {8}}}})
         EXPECT_EQ(HeaderStatus(Tiff(fields, {Noise(100)})), formats::Status::Corrupt);
+}
+
+} // namespace
+
+namespace {
+
+/// Our reading of a TIFF with strips of more than `largestWholeStrip` bytes read row by row; nothing when refused.
+std::optional<Pixels> ReadByRoad(const formats::Source& source, UINT64 largestWholeStrip)
+{
+    std::unique_ptr<formats::Input> input;
+    if (source.Open(input) != formats::Status::Ok)
+        return std::nullopt;
+    Pixels pixels;
+    const formats::Status status = formats::StatusOf([&] {
+        const auto decoder = formats::OpenTiff(*input, largestWholeStrip);
+        const auto [width, height] = decoder->GetHeader().size;
+        pixels.resize(std::size_t{1} * width * height);
+        decoder->Decode({reinterpret_cast<BYTE*>(pixels.data()), width, height, 4 * width, primitives::Layout::Bgra32});
+    });
+    return status == formats::Status::Ok ? std::optional(pixels) : std::nullopt;
+}
+
+constexpr UINT64 kEveryStripWhole = ~UINT64{0};
+constexpr UINT64 kEveryStripByRow = 0;
+
+/// Our reading of a TIFF, or nothing when it is refused. Fails the test unless strips read whole and row by row give
+/// the same, and the same as the usual reading.
+Pixels ReadByEveryRoad(const Bytes& file)
+{
+    const auto source = formats::Source::FromMemory(file);
+    const std::optional<Pixels> whole = ReadByRoad(source, kEveryStripWhole);
+    EXPECT_TRUE(ReadByRoad(source, kEveryStripByRow) == whole);
+    const Pixels pixels = whole.value_or(Pixels{});
+    EXPECT_TRUE(Decode(file) == pixels);
+    return pixels;
+}
+
+/// Pixels of 8-bit RGB samples.
+Pixels RgbPixels(const Bytes& samples, std::size_t count)
+{
+    Pixels pixels;
+    for (std::size_t i = 0; i < count; ++i)
+        pixels.push_back(kBlack | samples[3 * i] << 16 | samples[3 * i + 1] << 8 | samples[3 * i + 2]);
+    return pixels;
+}
+
+Bytes Rows(const Bytes& samples, std::size_t rowSize, std::size_t first, std::size_t count)
+{
+    return {samples.begin() + first * rowSize, samples.begin() + (first + count) * rowSize};
+}
+
+TEST(Tiff, OverfullStripsGiveTheRowsThatTheirDataHolds)
+{
+    // The last strip holds as many rows as the others, of which the picture has 2.
+    const Bytes samples = Samples(64 * 16 * 3, 3);
+    const auto file = [&](WORD model, std::size_t lastRows) {
+        return Tiff({{kWidth, {64}},
+                     {kHeight, {10}},
+                     {kRowsPerStrip, {8}},
+                     {kCompression, {8}},
+                     {kModel, {model}},
+                     {kBits, {8, 8, 8}},
+                     {kSubsampling, {1, 1}}},
+                    {Deflated(Rows(samples, 64 * 3, 0, 8)), Deflated(Rows(samples, 64 * 3, 8, lastRows))});
+    };
+    EXPECT_EQ(ReadByEveryRoad(file(2, 8)), RgbPixels(samples, 64 * 10)) << "RGB";
+    for (const auto& [name, model] : {std::pair{"CIE L*a*b*", 8}, std::pair{"YCbCr", 6}}) {
+        const Pixels expected = LibraryReads(file(model, 2));
+        ASSERT_EQ(expected.size(), 640U) << name;
+        EXPECT_TRUE(ReadByEveryRoad(file(model, 8)) == expected) << name;
+    }
+}
+
+TEST(Tiff, DamagedLargeStripsDecodeAsFarAsTheirDataGoes)
+{
+    // A JPEG strip whose picture has 900 of the 1000 rows: those decode, and the rest are black.
+    const Bytes jpeg = PillowWrites("noise.resize((2000, 900)).convert('RGB')", "'JPEG', quality=90");
+    Pixels expected = PillowReads(jpeg);
+    ASSERT_EQ(expected.size(), 2000U * 900);
+    expected.resize(2000 * 1000, kBlack);
+    const Bytes shortJpeg = Tiff({{kWidth, {2000}},
+                                  {kHeight, {1000}},
+                                  {kCompression, {7}},
+                                  {kModel, {6}},
+                                  {kBits, {8, 8, 8}},
+                                  {kSubsampling, {2, 2}}},
+                                 {jpeg});
+    EXPECT_EQ(Distance(ReadByEveryRoad(shortJpeg), expected), 0);
+
+    // Uncompressed strips whose stated size is short of the data that the file holds: the file's data counts.
+    const Bytes samples = Samples(2000 * 2000 * 3, 4);
+    TiffBuilder builder(false);
+    const INT64 rowsSize = 2000 * 3 * 1000;
+    const INT64 first = builder.Add(Rows(samples, 2000 * 3, 0, 1000));
+    const INT64 second = builder.Add(Rows(samples, 2000 * 3, 1000, 1000));
+    const Bytes cut = builder.Finish(builder.AddDirectory({{kWidth, 3, {2000}},
+                                                           {kHeight, 3, {2000}},
+                                                           {kBits, 3, {8, 8, 8}},
+                                                           {kModel, 3, {2}},
+                                                           {kStripOffsets, 4, {first, second}},
+                                                           {kSamples, 3, {3}},
+                                                           {kRowsPerStrip, 3, {1000}},
+                                                           {kStripSizes, 4, {rowsSize, rowsSize - 3}}}));
+    EXPECT_EQ(ReadByEveryRoad(cut), RgbPixels(samples, 2000 * 2000));
+
+    // Deflated strips cut short fail on either road, as their data ends before the picture's rows do.
+    const Bytes deflated = Deflated(samples);
+    EXPECT_EQ(ReadByEveryRoad(Tiff({{kWidth, {2000}}, {kHeight, {2000}}, {kCompression, {8}}, {kBits, {8, 8, 8}}},
+                                   {Cut(deflated, deflated.size() / 2)})),
+              Pixels{});
+}
+
+/// A file that becomes another after its first `reads` reads, in every input opened on it, as one that is written
+/// over while it is read. It counts the bytes that are read of it.
+class ChangingFile
+{
+public:
+    ChangingFile(Bytes before, Bytes after, std::size_t reads)
+        : m_state(std::make_shared<State>(State{std::move(before), std::move(after), reads}))
+    {}
+
+    formats::Source Source() const
+    {
+        return formats::Source::FromOpener([state = m_state](std::unique_ptr<formats::Input>& input) {
+            input = std::make_unique<Input>(state);
+            return formats::Status::Ok;
+        });
+    }
+
+    std::size_t Reads() const { return m_state->reads; }
+    UINT64 BytesRead() const { return m_state->bytesRead; }
+
+private:
+    struct State
+    {
+        Bytes before, after;
+        std::size_t switchAt;
+        std::size_t reads = 0;
+        UINT64 bytesRead = 0;
+
+        const Bytes& Now() const { return reads < switchAt ? before : after; }
+    };
+
+    class Input final : public formats::Input
+    {
+    public:
+        explicit Input(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+        UINT64 Size() const override { return m_state->Now().size(); }
+
+        std::size_t ReadAt(UINT64 offset, std::span<BYTE> bytes) const noexcept override
+        {
+            const Bytes& file = m_state->Now();
+            ++m_state->reads;
+            const std::size_t count = offset < file.size() ? std::min<UINT64>(bytes.size(), file.size() - offset) : 0;
+            std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), count, bytes.begin());
+            m_state->bytesRead += count;
+            return count;
+        }
+
+    private:
+        std::shared_ptr<State> m_state;
+    };
+
+    std::shared_ptr<State> m_state;
+};
+
+TEST(Tiff, AFileThatChangesWhileItIsReadFailsOrGivesAPicture)
+{
+    const auto planar = [](int bits, std::size_t planes, unsigned seed) {
+        std::vector<Bytes> strips;
+        for (std::size_t plane = 0; plane < planes; ++plane)
+            strips.push_back(Deflated(Samples(150 * 100 * bits / 8, seed + plane)));
+        return Tiff({{kWidth, {150}},
+                     {kHeight, {100}},
+                     {kCompression, {8}},
+                     {kPlanar, {2}},
+                     {kBits, std::vector<INT64>(planes, bits)},
+                     {kSamples, {INT64(planes)}},
+                     {kExtraSamples, {planes > 3 ? 2 : 0}}},
+                    strips);
+    };
+    const Bytes contiguous = Tiff({{kWidth, {150}},
+                                   {kHeight, {100}},
+                                   {kCompression, {8}},
+                                   {kBits, {8, 8, 8, 8}},
+                                   {kSamples, {4}},
+                                   {kExtraSamples, {2}}},
+                                  {Deflated(Samples(150 * 100 * 4, 1))});
+    const std::tuple<const char*, Bytes, Bytes> cases[] = {
+        {"8 bits to 16", planar(8, 3, 1), planar(16, 3, 1)},
+        {"16 bits to 8", planar(16, 3, 1), planar(8, 3, 1)},
+        {"in planes to one strip", planar(8, 4, 1), contiguous},
+        {"one strip to planes", contiguous, planar(8, 4, 1)},
+    };
+    for (const auto& [name, before, after] : cases) {
+        for (const UINT64 largestWholeStrip : {kEveryStripWhole, kEveryStripByRow}) {
+            ChangingFile unchanged(before, before, ~std::size_t{0});
+            const std::optional<Pixels> expected = ReadByRoad(unchanged.Source(), largestWholeStrip);
+            ASSERT_TRUE(expected.has_value()) << name;
+            // Every read after the first may see the other file. Sanitizers see any harm; the answer must be a
+            // picture of the size asked for, or a failure.
+            for (std::size_t reads = 1; reads <= unchanged.Reads(); ++reads) {
+                const ChangingFile file(before, after, reads);
+                const std::optional<Pixels> pixels = ReadByRoad(file.Source(), largestWholeStrip);
+                EXPECT_TRUE(!pixels || pixels->size() == expected->size()) << name << ", after " << reads;
+            }
+        }
+    }
+}
+
+TEST(Tiff, PlanesReadByRowHoldTheDirectoryOnce)
+{
+    // Each further plane's handle would otherwise read the profile again, and hold it.
+    std::vector<INT64> profile(1 << 22);
+    std::vector<Bytes> strips;
+    for (unsigned plane = 0; plane < 4; ++plane)
+        strips.push_back(Deflated(Samples(1500 * 1000, plane)));
+    const Bytes file = Tiff({{kWidth, {1500}},
+                             {kHeight, {1000}},
+                             {kCompression, {8}},
+                             {kPlanar, {2}},
+                             {kBits, {8, 8, 8, 8}},
+                             {kSamples, {4}},
+                             {kExtraSamples, {2}},
+                             {kProfile, profile}},
+                            strips);
+    const ChangingFile read(file, file, ~std::size_t{0});
+    ASSERT_TRUE(ReadByRoad(read.Source(), formats::kLargestWholeStrip).has_value());
+    EXPECT_LT(read.BytesRead(), file.size() + file.size() / 8);
 }
 
 } // namespace
