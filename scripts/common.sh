@@ -3,7 +3,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)
 
-build_packages=(g++ cmake ninja-build pkg-config libjpeg62-turbo-dev libpng-dev libtiff-dev libgif-dev libwebp-dev
+build_packages=(g++ cmake ninja-build pkg-config libjpeg62-turbo-dev libpng-dev libtiff-dev libdeflate-dev libgif-dev libwebp-dev
     libraw-dev libexiv2-dev libcurl4-openssl-dev ca-certificates)
 test_packages=(libgtest-dev libgmock-dev zlib1g-dev python3-pil libimage-exiftool-perl libraw-bin libjpeg-turbo-progs
     openssl)

@@ -1,6 +1,7 @@
 #include "platform/formats/Tiff.h"
 #include "platform/formats/TiffCopy.h"
 #include "platform/formats/TiffDirectory.h"
+#include "platform/formats/TiffInflate.h"
 #include "platform/formats/TiffLibrary.h"
 #include "platform/formats/TiffSamples.h"
 
@@ -246,38 +247,33 @@ private:
     {
         RequireListed(index);
         std::fill_n(samples, size, BYTE{0});
-        // Some writers store the last strip with as many rows as the others. libdeflate, which the library uses for
-        // whole strips, then leaves the strip's end unwritten; zlib stops where the strip is full.
-        const bool deflate = IsDeflate(Field<WORD>(TIFFTAG_COMPRESSION));
-        const bool shortStrip = deflate && TIFFStripSize64(tiff) != TIFFVStripSize64(tiff, RowsOfStrip(tiff, index));
-        if (shortStrip)
-            TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB);
-        const tmsize_t read = TIFFReadEncodedStrip(tiff, index, samples, static_cast<tmsize_t>(size));
-        if (shortStrip)
-            TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_LIBDEFLATE);
+        tmsize_t read = 0;
+        if (IsDeflate(Field<WORD>(TIFFTAG_COMPRESSION)))
+            read = ReadDeflateStrip(tiff, index, samples, size, DeflateTrailer(index));
+        else
+            read = TIFFReadEncodedStrip(tiff, index, samples, static_cast<tmsize_t>(size));
         Require(read > 0);
     }
 
-    /// The picture's height and the rows of a strip, as `tiff` has them now.
-    static std::pair<DWORD, DWORD> StripLayout(TIFF* tiff)
+    /// The last 4 bytes of a strip's data, as the first handle finds it.
+    std::optional<DWORD> DeflateTrailer(DWORD index) const
+    {
+        const UINT64 offset = TIFFGetStrileOffset(m_tiff.get(), index);
+        const UINT64 size = TIFFGetStrileByteCount(m_tiff.get(), index);
+        std::array<BYTE, 4> trailer{};
+        if (size < trailer.size() || offset > UINT64{0} - size || m_input.ReadAt(offset + size - 4, trailer) != 4)
+            return std::nullopt;
+        return LoadNumber(trailer, ByteOrder::Big);
+    }
+
+    /// The first row of strip `index`, as `tiff` lays out its strips now.
+    static DWORD FirstRowOfStrip(TIFF* tiff, DWORD index)
     {
         DWORD height = 0, rowsPerStrip = 0;
         TIFFGetFieldDefaulted(tiff, TIFFTAG_IMAGELENGTH, &height);
         TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        return {height, std::clamp<DWORD>(rowsPerStrip, 1, std::max<DWORD>(height, 1))};
-    }
-
-    static DWORD FirstRowOfStrip(TIFF* tiff, DWORD index)
-    {
-        const auto [height, rowsPerStrip] = StripLayout(tiff);
+        rowsPerStrip = std::clamp<DWORD>(rowsPerStrip, 1, std::max<DWORD>(height, 1));
         return index % std::max<DWORD>((height + rowsPerStrip - 1) / rowsPerStrip, 1) * rowsPerStrip;
-    }
-
-    /// The rows of the picture that strip `index` of `tiff` holds.
-    static DWORD RowsOfStrip(TIFF* tiff, DWORD index)
-    {
-        const auto [height, rowsPerStrip] = StripLayout(tiff);
-        return std::min(rowsPerStrip, height - std::min(height, FirstRowOfStrip(tiff, index)));
     }
 
     void DecodeTiles(const TiffSamples& samples, int planes, PixelView destination)
@@ -350,6 +346,10 @@ private:
             if (plane > 0)
                 copies.push_back(std::make_unique<TiffCopy>(m_input, tiff, MemoryLimit()));
             planeRows.push_back({plane > 0 ? copies.back()->get() : tiff, plane});
+            // A row that is a whole strip would be inflated by libdeflate, whose answer is not that of zlib for every
+            // strip; see ReadDeflateStrip.
+            if (IsDeflate(Field<WORD>(TIFFTAG_COMPRESSION)))
+                TIFFSetField(planeRows.back().tiff, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB);
         }
         const UINT64 planeSize =
             rowByRow ? m_rowSize * group : std::max<UINT64>(TIFFStripSize64(tiff), m_rowSize * group);

@@ -284,6 +284,13 @@ TEST(Tiff, OverfullStripsGiveTheRowsThatTheirDataHolds)
                     {Deflated(Rows(samples, 64 * 3, 0, 8)), Deflated(Rows(samples, 64 * 3, 8, lastRows))});
     };
     EXPECT_EQ(ReadByEveryRoad(file(2, 8)), RgbPixels(samples, 64 * 10)) << "RGB";
+    // A strip of 4 rows, whose data goes on with a run that the end of the strip cuts.
+    const Bytes noise = Noise(400, 5);
+    const Bytes repeated = Join({noise, Cut(noise, 160)});
+    EXPECT_EQ(ReadByEveryRoad(Tiff({{kWidth, {40}}, {kHeight, {4}}, {kCompression, {8}}, {kBits, {8, 8, 8}}},
+                                   {Deflated(repeated)})),
+              RgbPixels(repeated, 40 * 4))
+        << "a run across the end";
     for (const auto& [name, model] : {std::pair{"CIE L*a*b*", 8}, std::pair{"YCbCr", 6}}) {
         const Pixels expected = LibraryReads(file(model, 2));
         ASSERT_EQ(expected.size(), 640U) << name;

@@ -1,0 +1,83 @@
+#include "platform/formats/TiffInflate.h"
+
+#include <libdeflate.h>
+
+namespace formats {
+namespace {
+
+template <class Sample>
+Sample Swapped(Sample sample)
+{
+    if constexpr (sizeof(Sample) == 2)
+        return __builtin_bswap16(sample);
+    else
+        return __builtin_bswap32(sample);
+}
+
+/// The checksum of `count` samples as the file stores them: differenced along each row of `rowSamples` samples, with
+/// a step of `step`, when `differenced`; in the other byte order when `swapped`.
+template <class Sample>
+DWORD StoredChecksum(const BYTE* decoded, std::size_t count, std::size_t rowSamples, std::size_t step, bool differenced,
+                     bool swapped)
+{
+    std::vector<Sample> row(rowSamples);
+    DWORD checksum = 1;
+    for (std::size_t start = 0; start < count; start += rowSamples) {
+        const std::size_t length = std::min(rowSamples, count - start);
+        const auto* samples = reinterpret_cast<const Sample*>(decoded) + start;
+        for (std::size_t i = 0; i < length; ++i) {
+            const Sample sample = differenced && i >= step ? Sample(samples[i] - samples[i - step]) : samples[i];
+            row[i] = swapped ? Swapped(sample) : sample;
+        }
+        checksum = libdeflate_adler32(checksum, row.data(), length * sizeof(Sample));
+    }
+    return checksum;
+}
+
+/// The checksum of the inflated data that the library turned into `decoded`, or nothing where that would take more
+/// than undoing a horizontal predictor or a swap of byte order.
+std::optional<DWORD> InflatedChecksum(TIFF* tiff, const BYTE* decoded, UINT64 size)
+{
+    WORD bits = 0, predictor = PREDICTOR_NONE, fillOrder = 0, samples = 0, planar = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetField(tiff, TIFFTAG_PREDICTOR, &predictor);
+    const bool differenced = predictor == PREDICTOR_HORIZONTAL;
+    const bool swapped = TIFFIsByteSwapped(tiff) && bits > 8;
+    const UINT64 rowSize = TIFFScanlineSize64(tiff);
+    if (fillOrder != FILLORDER_MSB2LSB || (predictor != PREDICTOR_NONE && !differenced) || rowSize == 0 ||
+        size % rowSize != 0 || (bits % 8 != 0 && (differenced || swapped)))
+        return std::nullopt;
+    const std::size_t step = planar == PLANARCONFIG_SEPARATE ? 1 : samples;
+    switch (differenced || swapped ? bits : 8) {
+    case 8:
+        return StoredChecksum<BYTE>(decoded, size, rowSize, step, differenced, false);
+    case 16:
+        return StoredChecksum<WORD>(decoded, size / 2, rowSize / 2, step, differenced, swapped);
+    case 32:
+        return StoredChecksum<DWORD>(decoded, size / 4, rowSize / 4, step, differenced, swapped);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+tmsize_t ReadDeflateStrip(TIFF* tiff, DWORD index, BYTE* samples, UINT64 size, std::optional<DWORD> trailer)
+{
+    const auto room = static_cast<tmsize_t>(size);
+    const tmsize_t read = TIFFReadEncodedStrip(tiff, index, samples, room);
+    if (read > 0 && trailer && InflatedChecksum(tiff, samples, read) == trailer)
+        return read;
+    std::fill_n(samples, size, BYTE{0});
+    int subcodec = DEFLATE_SUBCODEC_LIBDEFLATE;
+    TIFFGetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, &subcodec);
+    TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB);
+    const tmsize_t again = TIFFReadEncodedStrip(tiff, index, samples, room);
+    TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, subcodec);
+    return again;
+}
+
+} // namespace formats
