@@ -1,5 +1,6 @@
 #include "platform/formats/TiffInflate.h"
 
+#include <algorithm>
 #include <libdeflate.h>
 
 namespace formats {
@@ -20,15 +21,19 @@ template <class Sample>
 DWORD StoredChecksum(const BYTE* decoded, std::size_t count, std::size_t rowSamples, std::size_t step, bool differenced,
                      bool swapped)
 {
+    if (!differenced && !swapped)
+        return libdeflate_adler32(1, decoded, count * sizeof(Sample));
     std::vector<Sample> row(rowSamples);
     DWORD checksum = 1;
     for (std::size_t start = 0; start < count; start += rowSamples) {
         const std::size_t length = std::min(rowSamples, count - start);
         const auto* samples = reinterpret_cast<const Sample*>(decoded) + start;
-        for (std::size_t i = 0; i < length; ++i) {
-            const Sample sample = differenced && i >= step ? Sample(samples[i] - samples[i - step]) : samples[i];
-            row[i] = swapped ? Swapped(sample) : sample;
-        }
+        const std::size_t kept = differenced ? std::min(step, length) : length;
+        std::copy_n(samples, kept, row.data());
+        for (std::size_t i = kept; i < length; ++i)
+            row[i] = static_cast<Sample>(samples[i] - samples[i - step]);
+        if (swapped)
+            std::ranges::transform(row.begin(), row.begin() + length, row.begin(), Swapped<Sample>);
         checksum = libdeflate_adler32(checksum, row.data(), length * sizeof(Sample));
     }
     return checksum;
@@ -67,17 +72,24 @@ std::optional<DWORD> InflatedChecksum(TIFF* tiff, const BYTE* decoded, UINT64 si
 
 tmsize_t ReadDeflateStrip(TIFF* tiff, DWORD index, BYTE* samples, UINT64 size, std::optional<DWORD> trailer)
 {
-    const auto room = static_cast<tmsize_t>(size);
-    const tmsize_t read = TIFFReadEncodedStrip(tiff, index, samples, room);
-    if (read > 0 && trailer && InflatedChecksum(tiff, samples, read) == trailer)
-        return read;
-    std::fill_n(samples, size, BYTE{0});
-    int subcodec = DEFLATE_SUBCODEC_LIBDEFLATE;
-    TIFFGetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, &subcodec);
-    TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, DEFLATE_SUBCODEC_ZLIB);
-    const tmsize_t again = TIFFReadEncodedStrip(tiff, index, samples, room);
-    TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, subcodec);
-    return again;
+    int kept = DEFLATE_SUBCODEC_LIBDEFLATE;
+    TIFFGetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, &kept);
+    const auto read = [&](int subcodec) {
+        std::fill_n(samples, size, BYTE{0});
+        TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, subcodec);
+        const tmsize_t count = TIFFReadEncodedStrip(tiff, index, samples, static_cast<tmsize_t>(size));
+        TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, kept);
+        return count;
+    };
+    const tmsize_t fast = read(DEFLATE_SUBCODEC_LIBDEFLATE);
+    if (fast > 0 && trailer && InflatedChecksum(tiff, samples, fast) == trailer)
+        return fast;
+    const tmsize_t exact = read(DEFLATE_SUBCODEC_ZLIB);
+    if (exact > 0 || fast <= 0)
+        return exact;
+    // Damage that zlib stops at and libdeflate passes over, such as a run too long for the strip that reaches back
+    // too far: the library's answer stands, as it always did.
+    return read(DEFLATE_SUBCODEC_LIBDEFLATE);
 }
 
 } // namespace formats
