@@ -120,10 +120,10 @@ struct Destination
             return;
         Expect(SUCCEEDED(hr), "a picture that reads decodes");
         const bool bInPlace = bAlpha && nCapacity >= nArgbRows;
-        const std::size_t nPixelBytes = std::size_t{1} * BytesPerPixelForFormat(eFormat) * size.width;
+        const std::size_t nColourBytes = std::size_t{1} * BytesPerPixelForFormat(eFormat) * size.width;
         for (std::size_t nRow = 0; nRow < nRows; nRow += nStride) {
-            Expect(std::memcmp(&bytes[nRow], &(*expected)[nRow], nPixelBytes) == 0, "each pixel is premultiplied");
-            for (std::size_t i = nRow + nPixelBytes; i < nRow + nStride; ++i)
+            Expect(std::memcmp(&bytes[nRow], &(*expected)[nRow], nColourBytes) == 0, "each pixel is premultiplied");
+            for (std::size_t i = nRow + nColourBytes; i < nRow + nStride; ++i)
                 Expect(bytes[i] == (bInPlace ? 0 : nFill), "row padding is 0 after work in place, else left alone");
         }
         for (std::size_t i = std::max(nRows, bInPlace ? nArgbRows : 0); i < nCapacity; ++i)
