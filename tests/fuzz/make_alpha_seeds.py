@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Makes the seeds beside this script: small transparent pictures, each after four bytes that choose the pixel format
-(0 for 24 bits, 1 for ARGB, 2 for RGB), the destination's room (its low two bits: 0 the rows alone, 1 room for 4 bytes
-a pixel, 2 more than that, 3 some but too little; its others add bytes), and the width and the height for DecodeScaled
-(0 for the picture's own). Pillow writes neither 16-bit RGBA PNG nor BMP with alpha, so those two are packed here."""
+"""Makes the seeds of the alpha fuzz target in cases/alpha: small transparent pictures, each after four bytes that
+choose the pixel format (0 for 24 bits, 1 for ARGB, 2 for RGB), the destination's room (its low two bits: 0 the rows
+alone, 1 room for 4 bytes a pixel, 2 more than that, 3 some but too little; its others add bytes), and the width and
+the height for DecodeScaled (0 for the picture's own). Pillow writes neither 16-bit RGBA PNG nor BMP with alpha, so
+those two are packed here."""
 import io
 import os
 import struct
@@ -10,7 +11,7 @@ import zlib
 
 from PIL import Image
 
-FOLDER = os.path.dirname(os.path.abspath(__file__))
+FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'cases', 'alpha')
 ALPHAS = [0, 255, 128, 1, 254, 64, 200, 17]
 
 
