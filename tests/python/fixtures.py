@@ -42,3 +42,30 @@ def grey_png(width, height, rows=None):
     pixels = '\0' * (1 + (width + 7) // 8) * (height if rows is None else rows)
     return ('\x89PNG\r\n\x1a\n' + chunk('IHDR', struct.pack('>IIBBBBB', width, height, 1, 0, 0, 0, 0)) +
             chunk('IDAT', zlib.compress(pixels)) + chunk('IEND', ''))
+
+
+def _png_chunk(name, data):
+    return struct.pack('>I', len(data)) + name + data + struct.pack('>i', zlib.crc32(name + data))
+
+
+def deep_png(picture):
+    """The picture as a PNG of 16-bit R, G, B and A samples, whose low bytes carry noise."""
+    rows = ''
+    for y in range(picture.height):
+        samples = []
+        for x in range(picture.width):
+            b, g, r, a = picture.at(x, y)
+            samples += [level << 8 | (x * 89 + y * 31 + level) & 255 for level in (r, g, b, a)]
+        rows += '\0' + struct.pack('>%dH' % len(samples), *samples)
+    header = struct.pack('>IIBBBBB', picture.width, picture.height, 16, 6, 0, 0, 0)
+    return ('\x89PNG\r\n\x1a\n' + _png_chunk('IHDR', header) + _png_chunk('IDAT', zlib.compress(rows)) +
+            _png_chunk('IEND', ''))
+
+
+def masked_bmp(picture):
+    """The picture as a BMP of 32 bits a pixel, under a header whose masks name the alpha byte."""
+    rows = ''.join(picture.pixels[y * picture.width * 4:(y + 1) * picture.width * 4]
+                   for y in reversed(range(picture.height)))
+    info = struct.pack('<IiiHHIIiiII4I', 108, picture.width, picture.height, 1, 32, 3, len(rows), 2835, 2835, 0, 0,
+                       0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000) + 'sRGB' + '\0' * 48
+    return 'BM' + struct.pack('<IHHI', 14 + len(info) + len(rows), 0, 0, 14 + len(info)) + info + rows

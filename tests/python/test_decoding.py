@@ -2,7 +2,7 @@
 import os
 import struct
 
-from fixtures import grey_png, with_segment
+from fixtures import deep_png, grey_png, masked_bmp, with_segment
 from support import (CODEC_SERVER, GDIPLUS, IJL, WIC, Picture, PyBitmap, TestCase, decode, encode, premultiplied,
                      tool, transform)
 
@@ -25,13 +25,17 @@ class Formats(TestCase):
             ('TIFF', 'RGB', {'compression': 'tiff_lzw'}), ('TIFF', '1', {'compression': 'group4'}),
             ('TIFF', 'L', {'compression': 'packbits'}), ('ICO', 'RGBA', {'sizes': [(16, 16)]}),
         ]:
-            data = encode(picture, file_format, mode, **options)
-            path, expected = self.write('named-wrongly.gif', data), decode(data)
-            tolerance = 1 if mode == 'CMYK' else 0
-            case = (file_format, mode, options)
-            self.assertSamePicture(self.load(path, False, False, WIC).Decode(0, 0), expected, tolerance, case)
-            self.assertSamePicture(self.load(path, False, False, GDIPLUS).Decode(0, 0), premultiplied(expected),
-                                   tolerance, case)
+            self.assertDecodesAsPillowDoes(encode(picture, file_format, mode, **options), (file_format, mode, options),
+                                           1 if mode == 'CMYK' else 0)
+        # What Pillow cannot write: alpha of 16 bits, and a BMP's alpha mask.
+        self.assertDecodesAsPillowDoes(deep_png(picture), '16-bit RGBA PNG')
+        self.assertDecodesAsPillowDoes(masked_bmp(picture), 'BMP with alpha')
+
+    def assertDecodesAsPillowDoes(self, data, case, tolerance=0):
+        path, expected = self.write('named-wrongly.gif', data), decode(data)
+        self.assertSamePicture(self.load(path, False, False, WIC).Decode(0, 0), expected, tolerance, case)
+        self.assertSamePicture(self.load(path, False, False, GDIPLUS).Decode(0, 0), premultiplied(expected), tolerance,
+                               case)
 
     def test_jpeg_through_every_decoder_from_a_file_and_from_bytes(self):
         for mode in ('RGB', 'L', 'CMYK'):
