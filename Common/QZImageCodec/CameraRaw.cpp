@@ -244,7 +244,13 @@ private:
         // LibRaw 0.20 overruns its memory on a 6 x 6 filter pattern that the file has not announced as one.
         constexpr WORD kTagPattern = 0x828E, kTagKodakPattern = 0xFD09;
         const bool announced = tag == kTagPattern && file.m_raw->imgdata.idata.filters == LIBRAW_XTRANS;
-        if ((tag == kTagPattern || tag == kTagKodakPattern) && count == 6 * 6 && !announced)
+        const bool pattern = (tag == kTagPattern || tag == kTagKodakPattern) && !announced;
+        if (pattern && count == 6 * 6)
+            throw LIBRAW_EXCEPTION_IO_CORRUPT;
+        // Of another it reads up to 16 bytes, and makes the filters of what it did not read too: of its stack.
+        constexpr UINT64 kMaxPatternBytes = 16;
+        const UINT64 patternBytes = std::min<UINT64>(static_cast<DWORD>(count), kMaxPatternBytes);
+        if (pattern && file.m_stream.tell() + static_cast<RawOffset>(patternBytes) > file.m_stream.size())
             throw LIBRAW_EXCEPTION_IO_CORRUPT;
 
         const TiffEntry field{tag, static_cast<WORD>(type), static_cast<UINT64>(file.m_stream.tell()),
