@@ -253,10 +253,30 @@ private:
         if (pattern && file.m_stream.tell() + static_cast<RawOffset>(patternBytes) > file.m_stream.size())
             throw LIBRAW_EXCEPTION_IO_CORRUPT;
 
+        // It reads a camera's model as a line of up to 63 characters, whatever the field's type and count, and ends
+        // the process when it adds to a long one in its buffer of 64.
+        constexpr WORD kTagModel = 0x0110, kTagUniqueModel = 0xC614, kTagLocalizedModel = 0xC615;
+        constexpr std::size_t kLongestModel = 59;
+        if ((tag == kTagModel || tag == kTagUniqueModel || tag == kTagLocalizedModel) &&
+            file.LineLength(kLongestModel + 1) > kLongestModel)
+            throw LIBRAW_EXCEPTION_IO_CORRUPT;
+
         const TiffEntry field{tag, static_cast<WORD>(type), static_cast<UINT64>(file.m_stream.tell()),
                               UINT64{static_cast<DWORD>(count)} * ElementSize(type)};
         if (field.size > kTiffInlineSize && field.offset + field.size <= static_cast<UINT64>(file.m_stream.size()))
             file.m_fields.push_back(field);
+    }
+
+    /// The length of the line at the stream's position, its end included, up to `most`; the position stays.
+    std::size_t LineLength(std::size_t most)
+    {
+        const RawOffset start = m_stream.tell();
+        std::array<char, 64> text{};
+        const int read = m_stream.read(text.data(), 1, std::min(most, text.size()));
+        m_stream.seek(start, SEEK_SET);
+        const auto end = text.begin() + std::max(read, 0);
+        const auto newline = std::find(text.begin(), end, '\n');
+        return std::find(text.begin(), newline == end ? end : newline + 1, '\0') - text.begin();
     }
 
     RawStream m_stream;
