@@ -109,6 +109,37 @@ Bytes Samples(std::size_t count, unsigned seed)
     return samples;
 }
 
+/// Our reading of a TIFF with strips of more than `largestWholeStrip` bytes read row by row; nothing when refused.
+std::optional<Pixels> ReadByRoad(const formats::Source& source, UINT64 largestWholeStrip)
+{
+    std::unique_ptr<formats::Input> input;
+    if (source.Open(input) != formats::Status::Ok)
+        return std::nullopt;
+    Pixels pixels;
+    const formats::Status status = formats::StatusOf([&] {
+        const auto decoder = formats::OpenTiff(*input, largestWholeStrip);
+        const auto [width, height] = decoder->GetHeader().size;
+        pixels.resize(std::size_t{1} * width * height);
+        decoder->Decode({reinterpret_cast<BYTE*>(pixels.data()), width, height, 4 * width, primitives::Layout::Bgra32});
+    });
+    return status == formats::Status::Ok ? std::optional(pixels) : std::nullopt;
+}
+
+constexpr UINT64 kEveryStripWhole = ~UINT64{0};
+constexpr UINT64 kEveryStripByRow = 0;
+
+/// Our reading of a TIFF, or nothing when it is refused. Fails the test unless strips read whole and row by row give
+/// the same, and the same as the usual reading.
+Pixels ReadByEveryRoad(const Bytes& file)
+{
+    const auto source = formats::Source::FromMemory(file);
+    const std::optional<Pixels> whole = ReadByRoad(source, kEveryStripWhole);
+    EXPECT_TRUE(ReadByRoad(source, kEveryStripByRow) == whole);
+    const Pixels pixels = whole.value_or(Pixels{});
+    EXPECT_TRUE(Decode(file) == pixels);
+    return pixels;
+}
+
 TEST(Tiff, PicturesInAFewLargeStripsAreReadWhole)
 {
     // Each is far larger than what the reader holds of a strip at once.
@@ -142,7 +173,7 @@ TEST(Tiff, PicturesInAFewLargeStripsAreReadWhole)
     for (const auto& [name, file] : cases) {
         const Pixels expected = PillowReads(file);
         ASSERT_FALSE(expected.empty()) << name;
-        EXPECT_TRUE(Decode(file) == expected) << name;
+        EXPECT_TRUE(ReadByEveryRoad(file) == expected) << name;
     }
 
     // Cut short, a large strip is refused as a small one is.
@@ -198,7 +229,7 @@ TEST(Tiff, RarerColourModelsInLargeStripsAreConvertedAsTheLibraryDoes)
     for (const auto& [name, file] : cases) {
         const Pixels expected = LibraryReads(file);
         ASSERT_FALSE(expected.empty()) << name;
-        EXPECT_TRUE(Decode(file) == expected) << name;
+        EXPECT_TRUE(ReadByEveryRoad(file) == expected) << name;
     }
 }
 
@@ -218,41 +249,6 @@ TEST(Tiff, BlocksThatTheFileCannotHoldAreRefused)
                                  Fields{{kTileWidth, {16384}}, {kTileHeight, {16384}}, {kCompression, {8}}},
                                  Fields{{kWidth, {999}}, {kHeight, {999}}, {kSamples, {999}}, {kCompression, {8}}}})
         EXPECT_EQ(HeaderStatus(Tiff(fields, {Noise(100)})), formats::Status::Corrupt);
-}
-
-} // namespace
-
-namespace {
-
-/// Our reading of a TIFF with strips of more than `largestWholeStrip` bytes read row by row; nothing when refused.
-std::optional<Pixels> ReadByRoad(const formats::Source& source, UINT64 largestWholeStrip)
-{
-    std::unique_ptr<formats::Input> input;
-    if (source.Open(input) != formats::Status::Ok)
-        return std::nullopt;
-    Pixels pixels;
-    const formats::Status status = formats::StatusOf([&] {
-        const auto decoder = formats::OpenTiff(*input, largestWholeStrip);
-        const auto [width, height] = decoder->GetHeader().size;
-        pixels.resize(std::size_t{1} * width * height);
-        decoder->Decode({reinterpret_cast<BYTE*>(pixels.data()), width, height, 4 * width, primitives::Layout::Bgra32});
-    });
-    return status == formats::Status::Ok ? std::optional(pixels) : std::nullopt;
-}
-
-constexpr UINT64 kEveryStripWhole = ~UINT64{0};
-constexpr UINT64 kEveryStripByRow = 0;
-
-/// Our reading of a TIFF, or nothing when it is refused. Fails the test unless strips read whole and row by row give
-/// the same, and the same as the usual reading.
-Pixels ReadByEveryRoad(const Bytes& file)
-{
-    const auto source = formats::Source::FromMemory(file);
-    const std::optional<Pixels> whole = ReadByRoad(source, kEveryStripWhole);
-    EXPECT_TRUE(ReadByRoad(source, kEveryStripByRow) == whole);
-    const Pixels pixels = whole.value_or(Pixels{});
-    EXPECT_TRUE(Decode(file) == pixels);
-    return pixels;
 }
 
 /// Pixels of 8-bit RGB samples.
