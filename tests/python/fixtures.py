@@ -2,6 +2,7 @@
 import struct
 import zlib
 
+from dng import SHORT, directory
 from support import encode
 
 LONG, UNDEFINED = 4, 7
@@ -42,3 +43,23 @@ def grey_png(width, height, rows=None):
     pixels = '\0' * (1 + (width + 7) // 8) * (height if rows is None else rows)
     return ('\x89PNG\r\n\x1a\n' + chunk('IHDR', struct.pack('>IIBBBBB', width, height, 1, 0, 0, 0, 0)) +
             chunk('IDAT', zlib.compress(pixels)) + chunk('IEND', ''))
+
+
+def tiff(width, height, planes, planar=False, rows_per_strip=None):
+    """A deflate TIFF of 8-bit RGB, from three planes of width x height bytes; stored contiguous or in planes, in
+    strips of `rows_per_strip` rows, by default one strip a plane."""
+    rows = rows_per_strip or height
+    if planar:
+        blocks = [plane[top * width:(top + rows) * width] for plane in planes for top in range(0, height, rows)]
+    else:
+        samples = bytearray(3 * width * height)
+        for i, plane in enumerate(planes):
+            samples[i::3] = plane
+        blocks = [str(samples[top * 3 * width:(top + rows) * 3 * width]) for top in range(0, height, rows)]
+    strips = [zlib.compress(block) for block in blocks]
+    offsets = [8 + sum(map(len, strips[:i])) for i in range(len(strips))]
+    body = ''.join(strips) + '\0' * (sum(map(len, strips)) % 2)
+    fields = {256: (LONG, [width]), 257: (LONG, [height]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [8]),
+              262: (SHORT, [2]), 273: (LONG, offsets), 277: (SHORT, [3]), 278: (LONG, [rows]),
+              279: (LONG, map(len, strips)), 284: (SHORT, [2 if planar else 1])}
+    return struct.pack('<2sHI', 'II', 42, 8 + len(body)) + body + directory(fields, 8 + len(body))
