@@ -46,6 +46,7 @@ def pictures():
         ('TIFF in one large strip', 'one-strip.tif', tiff(1500, 1000, planes(1500, 1000))),
         ('planar TIFF of large strips', 'large-planar.tif', tiff(1500, 1000, planes(1500, 1000), planar=True)),
         ('DNG with a preview', 'a.dng', make_dng(preview=encode(small, 'JPEG'))),
+        ('DNG of directories nested eight deep', 'nested.dng', make_dng(nesting=8)),
         ('MPO', 'a.mpo', mpo([small, Picture.flat(64, 48, (0, 0, 255, 255))])),
         ('JPS', 'a.jps', jps(encode(Picture.gradient(66, 24), 'JPEG'))),
     ]
