@@ -26,7 +26,7 @@ void OnLargeStack(const std::function<void()>& work)
     };
 
     pthread_attr_t attributes;
-    pthread_t thread;
+    pthread_t thread{};
     int created = pthread_attr_init(&attributes);
     if (created == 0) {
         created = pthread_attr_setstacksize(&attributes, kLargeStackBytes);

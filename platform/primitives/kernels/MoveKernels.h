@@ -53,16 +53,16 @@ static constexpr bool kInlineTiles = true;
 static constexpr bool kInlineTiles = false;
 #endif
 
-__attribute__((noinline)) static void TransposeWholeTile(const BYTE* source, std::ptrdiff_t sourceStride,
-                                                         BYTE* destination, std::ptrdiff_t destinationStride,
-                                                         Packing packing)
+__attribute__((noinline)) static inline void TransposeWholeTile(const BYTE* source, std::ptrdiff_t sourceStride,
+                                                                BYTE* destination, std::ptrdiff_t destinationStride,
+                                                                Packing packing)
 {
     TransposeTile(source, sourceStride, destination, destinationStride, packing, kLanes, kLanes);
 }
 
-__attribute__((noinline)) static void TransposeEdgeTile(const BYTE* source, std::ptrdiff_t sourceStride,
-                                                        BYTE* destination, std::ptrdiff_t destinationStride,
-                                                        Packing packing, int width, int height)
+__attribute__((noinline)) static inline void TransposeEdgeTile(const BYTE* source, std::ptrdiff_t sourceStride,
+                                                               BYTE* destination, std::ptrdiff_t destinationStride,
+                                                               Packing packing, int width, int height)
 {
     TransposeTile(source, sourceStride, destination, destinationStride, packing, width, height);
 }
