@@ -4,6 +4,8 @@
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Format.h"
 
+#include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -19,10 +21,13 @@ bool IsTracing()
 template <class Char, class Formatter, class Output>
 void Print(Formatter format, Output output, const Char* szFormat, va_list arguments)
 {
-    Char szMessage[kMessageCapacity] = {};
-    format(szMessage, kMessageCapacity - 1, szFormat, arguments);
-    szMessage[std::char_traits<Char>::length(szMessage)] = '\n';
-    output(szMessage);
+    // On the heap, since a line of wide characters takes more than a thread of a small stack can spare.
+    const std::unique_ptr<Char[]> szMessage(new (std::nothrow) Char[kMessageCapacity]());
+    if (!szMessage)
+        return; // the line is lost when memory has run out
+    format(szMessage.get(), kMessageCapacity - 1, szFormat, arguments);
+    szMessage[std::char_traits<Char>::length(szMessage.get())] = '\n';
+    output(szMessage.get());
 }
 
 } // namespace

@@ -12,6 +12,13 @@ add_compile_options(
     # Picture geometry is defined in single precision, one rounding per operation.
     -ffp-contract=off)
 
+# What ships runs on its callers' threads, whose stacks may be as small as 32 KiB, and the libraries below it need most
+# of that. A larger frame fails the optimised build; the sanitizers' frames are larger and are left unchecked. The
+# tests and the benchmark lift the limit.
+if(NOT QZ_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    add_compile_options(-Wframe-larger-than=4096)
+endif()
+
 if(QZ_SANITIZE)
     add_compile_options(-O1 -fsanitize=${QZ_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_compile_definitions(_GLIBCXX_ASSERTIONS QZ_SANITIZED)

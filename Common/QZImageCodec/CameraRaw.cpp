@@ -1,5 +1,6 @@
 #include "Common/QZImageCodec/CameraRaw.h"
 
+#include "Common/QZImageCodec/LargeStack.h"
 #include "Common/QZImageCodec/RawStream.h"
 #include "platform/formats/Decoder.h"
 #include "platform/primitives/Convert.h"
@@ -286,14 +287,20 @@ private:
 
 } // namespace
 
+// LibRaw keeps 12 KB of stack in the frame that identifies a file, 16 KB more for a Canon file, and 1.7 KB for each
+// directory that it finds in another, so it runs where there is room for that.
+
 RawHeader ReadRawHeader(const Input& file, RawScale scale)
 {
-    return RawFile(file, scale).Describe();
+    RawHeader header;
+    OnLargeStack([&] { header = RawFile(file, scale).Describe(); });
+    return header;
 }
 
 void DevelopRaw(const Input& file, RawScale scale, PixelView destination)
 {
-    Picture picture = RawFile(file, scale).Develop();
+    Picture picture;
+    OnLargeStack([&] { picture = RawFile(file, scale).Develop(); });
 
     // For turned sensors and oblong pixels, LibRaw's forecast can be a little off.
     if (picture.View().GetSize() != destination.GetSize()) {

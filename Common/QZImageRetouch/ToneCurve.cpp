@@ -17,18 +17,16 @@ double Amount(int value)
 
 /// Rounds off the corners where the curve meets black and white. It is continued past each end by its own point
 /// reflection, so the ends and straight stretches stay where they are.
-Levels Smoothed(const Levels& levels)
+double SmoothedAt(const Levels& levels, int at)
 {
     constexpr int kRadius = 5;
-    const auto continued = [&](int at) {
-        const int end = std::clamp(at, 0, 255);
-        return 2 * levels[end] - levels[2 * end - at];
+    const auto continued = [&](int position) {
+        const int end = std::clamp(position, 0, 255);
+        return 2 * levels[end] - levels[2 * end - position];
     };
-    Levels smoothed = {};
-    for (int at = 0; at < 256; ++at) {
-        for (int offset = -kRadius; offset <= kRadius; ++offset)
-            smoothed[at] += continued(at + offset) / (2 * kRadius + 1);
-    }
+    double smoothed = 0;
+    for (int offset = -kRadius; offset <= kRadius; ++offset)
+        smoothed += continued(at + offset) / (2 * kRadius + 1);
     return smoothed;
 }
 
@@ -69,9 +67,8 @@ void ToneCurve::Append(const RetouchTone& tone)
     Levels levels;
     for (int at = 0; at < 256; ++at)
         levels[at] = 255 * ToneLevel(tone, at / 255.0);
-    levels = Smoothed(levels);
     for (BYTE& entry : m_table)
-        entry = static_cast<BYTE>(std::lround(levels[entry]));
+        entry = static_cast<BYTE>(std::lround(SmoothedAt(levels, entry)));
 }
 
 void ToneCurve::Apply(primitives::ConstPixelView source, primitives::PixelView destination) const

@@ -45,7 +45,9 @@ constexpr auto Pick(Signature PyBitmap::*pfnMethod)
     return pfnMethod;
 }
 
-Table BitmapFunctions()
+// The families are built apart, each in a frame that a thread of a small stack can hold while it imports the module.
+
+Table BitmapLoadingFunctions()
 {
     const auto self = Self<PyBitmap>();
     const auto bThumbnail = Bool("bThumbnail");
@@ -78,6 +80,13 @@ Table BitmapFunctions()
                                        Bool("bCloseHeader").Default(false)),
         Method<&PyBitmap::GetSize>("PyBitmap_GetSize"),
         Method<&PyBitmap::GetResolution>("PyBitmap_GetResolution"),
+    };
+}
+
+Table BitmapPixelFunctions()
+{
+    const auto self = Self<PyBitmap>();
+    return {
         Method<&PyBitmap::Decode>("PyBitmap_Decode", Int("nMaxWidth"), Int("nMaxHeight"),
                                   Int("bAutoTone", "BOOL").Default(FALSE)),
         Method<&PyBitmap::GetMetaData>("PyBitmap_GetMetaData"),
@@ -211,7 +220,8 @@ Table BufferFunctions()
 Table DeclareFunctions()
 {
     Table table;
-    for (const Table& family : {BitmapFunctions(), ProcessorFunctions(), PlainFunctions(), BufferFunctions()})
+    for (const Table& family :
+         {BitmapLoadingFunctions(), BitmapPixelFunctions(), ProcessorFunctions(), PlainFunctions(), BufferFunctions()})
         table.insert(table.end(), family.begin(), family.end());
     return table;
 }

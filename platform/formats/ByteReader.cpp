@@ -1,5 +1,8 @@
 #include "platform/formats/ByteReader.h"
 
+#include <array>
+#include <new>
+
 namespace formats {
 
 void ByteReader::Seek(UINT64 position) noexcept
@@ -12,13 +15,13 @@ std::size_t ByteReader::Read(std::span<BYTE> bytes) noexcept
 {
     std::size_t count = ReadBuffered(bytes);
     const std::span<BYTE> rest = bytes.subspan(count);
-    if (rest.size() >= m_buffer.size()) {
+    if (rest.size() >= kBufferSize || (!rest.empty() && !HasBuffer())) {
         const std::size_t direct = m_input.ReadAt(m_position, rest);
         m_position += direct;
         count += direct;
     } else if (!rest.empty()) {
         m_bufferStart = m_position;
-        m_bufferSize = m_input.ReadAt(m_position, m_buffer);
+        m_bufferSize = m_input.ReadAt(m_position, {m_buffer.get(), kBufferSize});
         count += ReadBuffered(rest);
     }
     if (count < bytes.size()) {
@@ -50,9 +53,16 @@ std::size_t ByteReader::ReadBuffered(std::span<BYTE> bytes) noexcept
         return 0;
     const std::size_t start = m_position - m_bufferStart;
     const std::size_t count = std::min(bytes.size(), m_bufferSize - start);
-    std::copy_n(m_buffer.data() + start, count, bytes.data());
+    std::copy_n(m_buffer.get() + start, count, bytes.data());
     m_position += count;
     return count;
+}
+
+bool ByteReader::HasBuffer() noexcept
+{
+    if (!m_buffer)
+        m_buffer.reset(new (std::nothrow) BYTE[kBufferSize]);
+    return m_buffer != nullptr;
 }
 
 } // namespace formats

@@ -4,7 +4,7 @@
 #include "platform/formats/Bytes.h"
 #include "platform/formats/Source.h"
 
-#include <array>
+#include <memory>
 
 namespace formats {
 
@@ -38,7 +38,11 @@ public:
     bool Match(std::string_view signature) noexcept;
 
 private:
+    static constexpr std::size_t kBufferSize = 4096;
+
     std::size_t ReadBuffered(std::span<BYTE> bytes) noexcept;
+    /// Whether there is a buffer; without one, each read goes to the input.
+    bool HasBuffer() noexcept;
 
     const Input& m_input;
     ByteOrder m_order;
@@ -46,7 +50,9 @@ private:
     bool m_overrun = false;
     UINT64 m_bufferStart = 0;
     std::size_t m_bufferSize = 0;
-    std::array<BYTE, 4096> m_buffer;
+    /// On the heap, since readers live on the stack of threads that may have little of it; taken at the first read
+    /// that needs it.
+    std::unique_ptr<BYTE[]> m_buffer;
 };
 
 } // namespace formats

@@ -79,7 +79,11 @@ public:
         Require(found == size, Status::SizeMismatch);
         // The library takes in all the scans before it gives a row, each at the cost of a pass over all the
         // coefficients, so too many are refused before the first is read.
-        Require(!jpeg_has_multiple_scans(&m_info) || CountJpegScans(input, kMaxScans) <= kMaxScans);
+        if (jpeg_has_multiple_scans(&m_info)) {
+            const std::optional<std::size_t> scans = CountJpegScans(input, kMaxScans);
+            Require(scans.has_value(), Status::OutOfMemory);
+            Require(*scans <= kMaxScans);
+        }
     }
 
     /// The destination may lack the last column and row of the reduced picture.

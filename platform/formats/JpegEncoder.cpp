@@ -3,8 +3,8 @@
 #include "platform/formats/Jpeg.h"
 #include "platform/formats/JpegLibrary.h"
 
-#include <array>
 #include <cmath>
+#include <memory>
 
 namespace formats {
 namespace {
@@ -13,7 +13,11 @@ namespace {
 class VectorDestination : public jpeg_destination_mgr
 {
 public:
-    VectorDestination(std::vector<BYTE>& bytes, ErrorTrap& trap) : jpeg_destination_mgr{}, m_bytes(bytes), m_trap(trap)
+    VectorDestination(std::vector<BYTE>& bytes, ErrorTrap& trap)
+        : jpeg_destination_mgr{},
+          m_bytes(bytes),
+          m_trap(trap),
+          m_chunk(std::make_unique_for_overwrite<BYTE[]>(kChunkSize))
     {
         init_destination = [](j_compress_ptr info) { Of(info).Flush(kChunkSize); };
         empty_output_buffer = [](j_compress_ptr info) { return Of(info).Flush(0); };
@@ -27,16 +31,16 @@ private:
 
     boolean Flush(std::size_t unused)
     {
-        if (!TryAppend(m_bytes, std::span(m_chunk).first(m_chunk.size() - unused)))
+        if (!TryAppend(m_bytes, std::span(m_chunk.get(), kChunkSize - unused)))
             m_trap.Leave(Status::OutOfMemory);
-        next_output_byte = m_chunk.data();
-        free_in_buffer = m_chunk.size();
+        next_output_byte = m_chunk.get();
+        free_in_buffer = kChunkSize;
         return TRUE;
     }
 
     std::vector<BYTE>& m_bytes;
     ErrorTrap& m_trap;
-    std::array<BYTE, kChunkSize> m_chunk;
+    std::unique_ptr<BYTE[]> m_chunk; ///< on the heap, for threads of a small stack
 };
 
 UINT16 ToDensity(float dpi)

@@ -1,6 +1,8 @@
 #include "platform/formats/JpegSegments.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace formats {
 namespace {
@@ -19,17 +21,22 @@ bool IsReservedMarker(BYTE marker)
     return marker >= 0x02 && marker < 0xC0;
 }
 
-/// Reads an input from the front to the back, a chunk at a time.
+/// Reads an input from the front to the back, a chunk at a time. The chunk is on the heap, since a decoder may run on a
+/// thread of a small stack.
 class ForwardReader
 {
 public:
-    explicit ForwardReader(const Input& input) noexcept : m_input(input) {}
+    explicit ForwardReader(const Input& input) noexcept : m_input(input), m_chunk(new (std::nothrow) BYTE[kChunkSize])
+    {}
+
+    /// Whether the chunk could be had; without it there are no bytes.
+    bool Good() const noexcept { return m_chunk != nullptr; }
 
     /// Moves past the next byte of this value; false when there is none.
     bool SkipPast(BYTE value) noexcept
     {
         while (Fill()) {
-            const BYTE* const start = m_chunk.data() + (m_position - m_chunkStart);
+            const BYTE* const start = m_chunk.get() + (m_position - m_chunkStart);
             const std::size_t count = m_chunkSize - (m_position - m_chunkStart);
             if (const void* found = std::memchr(start, value, count)) {
                 m_position += static_cast<const BYTE*>(found) - start + 1;
@@ -50,30 +57,36 @@ public:
     void Skip(std::size_t count) noexcept { m_position += count; }
 
 private:
+    static constexpr std::size_t kChunkSize = 32 << 10;
+
     /// Whether there is a byte at the position.
     bool Fill() noexcept
     {
         if (m_position - m_chunkStart < m_chunkSize)
             return true;
+        if (!m_chunk)
+            return false;
         m_chunkStart = m_position;
-        m_chunkSize = m_input.ReadAt(m_position, m_chunk);
+        m_chunkSize = m_input.ReadAt(m_position, {m_chunk.get(), kChunkSize});
         return m_chunkSize != 0;
     }
 
     const Input& m_input;
+    std::unique_ptr<BYTE[]> m_chunk;
     UINT64 m_position = 0;
     UINT64 m_chunkStart = 0;
     std::size_t m_chunkSize = 0;
-    std::array<BYTE, 32 << 10> m_chunk;
 };
 
 } // namespace
 
-std::size_t CountJpegScans(const Input& input, std::size_t limit) noexcept
+std::optional<std::size_t> CountJpegScans(const Input& input, std::size_t limit) noexcept
 {
     // As the library does, this passes over segments by their length, and over the coded data of a scan, in which a
     // marker is a 0xFF that neither a zero nor another 0xFF follows.
     ForwardReader reader(input);
+    if (!reader.Good())
+        return std::nullopt;
     std::size_t scans = 0;
     while (scans <= limit && reader.SkipPast(0xFF)) {
         std::optional<BYTE> marker = reader.Next();

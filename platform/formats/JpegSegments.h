@@ -56,8 +56,8 @@ private:
     int m_patience = 1 << 20; ///< bytes that may still be looked at for markers
 };
 
-/// The scans of the first picture in `input`, counted up to one more than `limit`. A file that is cut short has the
-/// scans whose headers it holds whole.
-std::size_t CountJpegScans(const Input& input, std::size_t limit) noexcept;
+/// The scans of the first picture in `input`, counted up to one more than `limit`; nothing when memory ran out. A file
+/// that is cut short has the scans whose headers it holds whole.
+std::optional<std::size_t> CountJpegScans(const Input& input, std::size_t limit) noexcept;
 
 } // namespace formats

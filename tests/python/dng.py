@@ -22,10 +22,11 @@ def directory(fields, offset):
     return struct.pack('<H', len(fields)) + entries + '\0\0\0\0' + values
 
 
-def make_dng(width=64, height=48, orientation=1, preview=None, colour=True, fields=None):
+def make_dng(width=64, height=48, orientation=1, preview=None, colour=True, fields=None, nesting=0):
     """The bytes of a DNG whose picture gets redder to the right and greener downwards; each side is at least 22.
 
-    `preview` is a JPEG file to embed, and `fields` are further or other fields of the main directory.
+    `preview` is a JPEG file to embed, and `fields` are further or other fields of the main directory. Without a
+    preview, `nesting` directories of empty pictures follow, each the child of the one before.
     """
     def sample(x, y):
         red, green, blue = 200 + 1500 * x // width, 400 + 3000 * y // height, 900
@@ -50,5 +51,13 @@ def make_dng(width=64, height=48, orientation=1, preview=None, colour=True, fiel
         body += preview + '\0' * (len(preview) % 2)
         main[330] = (LONG, [8 + len(body)])
         body += directory(child, 8 + len(body))
+    elif nesting:
+        main[330] = (LONG, [8 + len(body)])
+        for level in range(nesting):
+            child = {254: (LONG, [1]), 256: (LONG, [8]), 257: (LONG, [8]), 259: (SHORT, [1])}
+            if level + 1 < nesting:
+                child[330] = (LONG, [0])
+                child[330] = (LONG, [8 + len(body) + len(directory(child, 0))])
+            body += directory(child, 8 + len(body))
     main.update(fields or {})
     return struct.pack('<2sHI', 'II', 42, 8 + len(body)) + body + directory(main, 8 + len(body))

@@ -2,6 +2,7 @@
 import struct
 import zlib
 
+from dng import SHORT, directory
 from support import encode
 
 LONG, UNDEFINED = 4, 7
@@ -36,12 +37,9 @@ def jps(jpeg, over_under=False, left_first=False):
 
 def grey_png(width, height, rows=None):
     """A black one-bit PNG that holds `rows` of the rows which its header claims; by default all."""
-    def chunk(name, data):
-        return struct.pack('>I', len(data)) + name + data + struct.pack('>i', zlib.crc32(name + data))
-
     pixels = '\0' * (1 + (width + 7) // 8) * (height if rows is None else rows)
-    return ('\x89PNG\r\n\x1a\n' + chunk('IHDR', struct.pack('>IIBBBBB', width, height, 1, 0, 0, 0, 0)) +
-            chunk('IDAT', zlib.compress(pixels)) + chunk('IEND', ''))
+    return ('\x89PNG\r\n\x1a\n' + _png_chunk('IHDR', struct.pack('>IIBBBBB', width, height, 1, 0, 0, 0, 0)) +
+            _png_chunk('IDAT', zlib.compress(pixels)) + _png_chunk('IEND', ''))
 
 
 def _png_chunk(name, data):
@@ -69,3 +67,23 @@ def masked_bmp(picture):
     info = struct.pack('<IiiHHIIiiII4I', 108, picture.width, picture.height, 1, 32, 3, len(rows), 2835, 2835, 0, 0,
                        0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000) + 'sRGB' + '\0' * 48
     return 'BM' + struct.pack('<IHHI', 14 + len(info) + len(rows), 0, 0, 14 + len(info)) + info + rows
+
+
+def tiff(width, height, planes, planar=False, rows_per_strip=None):
+    """A deflate TIFF of 8-bit RGB, from three planes of width x height bytes; stored contiguous or in planes, in
+    strips of `rows_per_strip` rows, by default one strip a plane."""
+    rows = rows_per_strip or height
+    if planar:
+        blocks = [plane[top * width:(top + rows) * width] for plane in planes for top in range(0, height, rows)]
+    else:
+        samples = bytearray(3 * width * height)
+        for i, plane in enumerate(planes):
+            samples[i::3] = plane
+        blocks = [str(samples[top * 3 * width:(top + rows) * 3 * width]) for top in range(0, height, rows)]
+    strips = [zlib.compress(block) for block in blocks]
+    offsets = [8 + sum(map(len, strips[:i])) for i in range(len(strips))]
+    body = ''.join(strips) + '\0' * (sum(map(len, strips)) % 2)
+    fields = {256: (LONG, [width]), 257: (LONG, [height]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [8]),
+              262: (SHORT, [2]), 273: (LONG, offsets), 277: (SHORT, [3]), 278: (LONG, [rows]),
+              279: (LONG, map(len, strips)), 284: (SHORT, [2 if planar else 1])}
+    return struct.pack('<2sHI', 'II', 42, 8 + len(body)) + body + directory(fields, 8 + len(body))

@@ -65,9 +65,14 @@ def threads_from_a_cold_start():
 
 
 def no_thread_outlives_a_call():
+    # ThreadSanitizer starts a thread of its own when the process makes its first.
+    first = threading.Thread(target=lambda: None)
+    first.start()
+    first.join()
+    before = count_of('task')
     for load in LOADS:
         use(load)
-        assert count_of('task') == 1
+        assert count_of('task') == before
 
 
 def exit_with_threads_at_work():

@@ -45,6 +45,28 @@ KERNEL_HELPER void TransposeTile(const BYTE* source, std::ptrdiff_t sourceStride
     }
 }
 
+/// Where the vectors are wider than the registers, they are kept in memory, and each tile that Transpose inlines takes
+/// stack space of its own: over 10 KB in all. There a tile is a call, with its size fixed where it can be.
+#ifdef __AVX__
+static constexpr bool kInlineTiles = true;
+#else
+static constexpr bool kInlineTiles = false;
+#endif
+
+__attribute__((noinline)) static inline void TransposeWholeTile(const BYTE* source, std::ptrdiff_t sourceStride,
+                                                                BYTE* destination, std::ptrdiff_t destinationStride,
+                                                                Packing packing)
+{
+    TransposeTile(source, sourceStride, destination, destinationStride, packing, kLanes, kLanes);
+}
+
+__attribute__((noinline)) static inline void TransposeEdgeTile(const BYTE* source, std::ptrdiff_t sourceStride,
+                                                               BYTE* destination, std::ptrdiff_t destinationStride,
+                                                               Packing packing, int width, int height)
+{
+    TransposeTile(source, sourceStride, destination, destinationStride, packing, width, height);
+}
+
 /// Works in blocks that fill whole cache lines of the destination: at a stride that is a power of two, a line that is
 /// left half written is gone before its turn comes again.
 static void Transpose(const BYTE* source, std::ptrdiff_t sourceStride, BYTE* destination,
@@ -62,8 +84,15 @@ static void Transpose(const BYTE* source, std::ptrdiff_t sourceStride, BYTE* des
             const BYTE* from = source + left * sourceStride + y * size;
             BYTE* to = destination + y * destinationStride + left * size;
             InSteps(blockWidth, kLanes, [=](std::ptrdiff_t x, int columns) KERNEL_INLINE {
-                TransposeTile(from + x * sourceStride, sourceStride, to + x * size, destinationStride, packing, columns,
-                              rows);
+                const BYTE* const tileSource = from + x * sourceStride;
+                BYTE* const tileDestination = to + x * size;
+                if constexpr (kInlineTiles)
+                    TransposeTile(tileSource, sourceStride, tileDestination, destinationStride, packing, columns, rows);
+                else if (columns == kLanes && rows == kLanes)
+                    TransposeWholeTile(tileSource, sourceStride, tileDestination, destinationStride, packing);
+                else
+                    TransposeEdgeTile(tileSource, sourceStride, tileDestination, destinationStride, packing, columns,
+                                      rows);
             });
         });
     });

@@ -86,7 +86,7 @@ std::size_t ScansIn(const Bytes& file, std::size_t limit = 100)
 {
     std::unique_ptr<formats::Input> input;
     EXPECT_EQ(Source::FromMemory(file).Open(input), Status::Ok);
-    return formats::CountJpegScans(*input, limit);
+    return formats::CountJpegScans(*input, limit).value_or(SIZE_MAX);
 }
 
 Bytes InsertAt(const Bytes& file, std::size_t offset, const Bytes& more)
