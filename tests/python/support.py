@@ -6,6 +6,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 import tempfile
 import unittest
 
@@ -152,6 +153,16 @@ def premultiplied(picture, opaque=False):
         pixel = picture.at(x, y)
         return [colour * pixel[3] // 255 for colour in pixel[:3]] + [255 if opaque else pixel[3]]
     return Picture.draw(picture.width, picture.height, pixel_at)
+
+
+def settled(measure, expected):
+    """What `measure` answers once it answers `expected`, or after some seconds: a thread that a call has joined can
+    stay listed in /proc for a moment after the call, above all on a busy machine."""
+    for _ in range(500):
+        if measure() == expected:
+            break
+        time.sleep(0.01)
+    return measure()
 
 
 def exiftool(*arguments):

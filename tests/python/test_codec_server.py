@@ -265,7 +265,7 @@ class InAProcess(TestCase):
         paths = glob.glob(os.path.join(CASES, '*')) + [self.write('big.dng', make_dng(640, 600))]
         self.assertEqual(self.run_python('''if True:
             import ctypes, os, threading
-            from support import PyBitmap
+            from support import PyBitmap, settled
             threads = lambda: (len(os.listdir('/proc/self/task')), ctypes.CDLL('libgomp.so.1').omp_get_max_threads())
             first = threading.Thread(target=lambda: None)  # after which ThreadSanitizer has its own thread
             first.start()
@@ -275,7 +275,7 @@ class InAProcess(TestCase):
                 bitmap = PyBitmap()
                 if bitmap.LoadImageByDCRaw(path):
                     bitmap.Decode(99, 99)
-            print threads() == before''' % paths, OMP_NUM_THREADS='4'), ('True\n', ''))
+            print settled(threads, before) == before''' % paths, OMP_NUM_THREADS='4'), ('True\n', ''))
 
     @unittest.skipIf(SANITIZED, 'the sanitizers need terabytes of address space')
     def test_raw_files_develop_or_fail_under_any_address_space_limit(self):

@@ -12,7 +12,7 @@ import unittest
 from dng import make_dng
 from fixtures import grey_png, mpo
 from support import (CODEC_SERVER, GDIPLUS, IJL, SANITIZED, WIC, AlphaBlender, Picture, PyBitmap, TestCase, WebServer,
-                     encode, exiftool, qz, read)
+                     encode, exiftool, qz, read, settled)
 
 LOADS = [
     lambda b: b.Load(u'a.jpg', False, True, CODEC_SERVER),
@@ -72,7 +72,7 @@ def no_thread_outlives_a_call():
     before = count_of('task')
     for load in LOADS:
         use(load)
-        assert count_of('task') == before
+        assert settled(lambda: count_of('task'), before) == before
 
 
 def exit_with_threads_at_work():

@@ -8,9 +8,11 @@ import tempfile
 
 from dng import ASCII, SHORT, directory, make_dng
 from fixtures import jps, mpo, tiff, with_segment
-from support import CODEC_SERVER, GDIPLUS, IJL, STEREO, WIC, Picture, PyBitmap, TestCase, encode, read
+from support import (CODEC_SERVER, GDIPLUS, IJL, SANITIZED, STEREO, WIC, Picture, PyBitmap, TestCase, encode,
+                     read)
 
-SMALLEST_STACK = 32768
+# The least that Python allows; the sanitizers' frames are several times the size of the shipped ones.
+SMALLEST_STACK = 32768 * (4 if SANITIZED else 1)
 
 KINDS = (WIC, STEREO, GDIPLUS, CODEC_SERVER, IJL)
 # The defaults, no metadata, the embedded thumbnail, then each decoder with metadata.
@@ -100,12 +102,12 @@ class SmallStacks(TestCase):
             threading.stack_size(%d)
             results = {}
             for name, path in %r:
-                sys.stderr.write('decoding the %%s on a thread of 32 KiB\\n' %% name)
+                sys.stderr.write('decoding the %%s on a thread of %%d KiB\\n' %% (name, %d / 1024))
                 worker = threading.Thread(target=lambda: results.update({name: test_small_stacks.answers(path)}))
                 worker.start()
                 worker.join()
             with open(%r, 'wb') as stream:
-                pickle.dump(results, stream, 2)''' % (SMALLEST_STACK, self.pictures, results))
+                pickle.dump(results, stream, 2)''' % (SMALLEST_STACK, self.pictures, SMALLEST_STACK, results))
         with open(results, 'rb') as stream:
             on_small_stack = pickle.load(stream)
 
