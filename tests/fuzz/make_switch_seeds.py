@@ -63,7 +63,7 @@ def encode(picture, file_format, mode='RGB', **options):
                 picture.pixels)
 
 
-# The test helpers take their encoder from the tests' support module, which needs the built module; this one will do.
+# The fixtures take their encoder from the tests' support module, which needs the built module; this one will do.
 support = types.ModuleType('support')
 support.encode = encode
 sys.modules['support'] = support
