@@ -1,16 +1,15 @@
 #include "platform/formats/TiffCopy.h"
 
 #include "platform/formats/Bytes.h"
+#include "platform/formats/TiffDirectory.h"
 
 #include <map>
 
 namespace formats {
 namespace {
 
-constexpr WORD kShort = 3;
-constexpr WORD kLong = 4;
 constexpr WORD kUndefined = 7;
-constexpr WORD kLong8 = 16;
+constexpr WORD kLong8 = 16; ///< of BigTIFF
 
 constexpr std::size_t kHeaderSize = 16;
 constexpr std::size_t kEntrySize = 20;
@@ -18,7 +17,7 @@ constexpr std::size_t kInlineSize = 8;
 
 std::size_t ElementSize(WORD type)
 {
-    return type == kShort ? 2 : type == kLong ? 4 : type == kLong8 ? 8 : 1;
+    return type == kTiffShort ? 2 : type == kTiffLong ? 4 : type == kLong8 ? 8 : 1;
 }
 
 /// A BigTIFF file of one directory, in the byte order of the picture it copies: the library swaps the samples of
@@ -91,28 +90,29 @@ std::vector<BYTE> CopyDirectory(TIFF* tiff, UINT64 base)
     const auto samples = Defaulted<WORD>(tiff, TIFFTAG_SAMPLESPERPIXEL);
     const auto compression = Defaulted<WORD>(tiff, TIFFTAG_COMPRESSION);
     const auto photometric = Defaulted<WORD>(tiff, TIFFTAG_PHOTOMETRIC);
-    writer.Add(TIFFTAG_IMAGEWIDTH, kLong, {Defaulted<DWORD>(tiff, TIFFTAG_IMAGEWIDTH)});
-    writer.Add(TIFFTAG_IMAGELENGTH, kLong, {Defaulted<DWORD>(tiff, TIFFTAG_IMAGELENGTH)});
-    writer.Add(TIFFTAG_BITSPERSAMPLE, kShort,
+    writer.Add(TIFFTAG_IMAGEWIDTH, kTiffLong, {Defaulted<DWORD>(tiff, TIFFTAG_IMAGEWIDTH)});
+    writer.Add(TIFFTAG_IMAGELENGTH, kTiffLong, {Defaulted<DWORD>(tiff, TIFFTAG_IMAGELENGTH)});
+    writer.Add(TIFFTAG_BITSPERSAMPLE, kTiffShort,
                std::vector<UINT64>(samples, Defaulted<WORD>(tiff, TIFFTAG_BITSPERSAMPLE)));
-    writer.Add(TIFFTAG_COMPRESSION, kShort, {compression});
-    writer.Add(TIFFTAG_PHOTOMETRIC, kShort, {photometric});
-    writer.Add(TIFFTAG_FILLORDER, kShort, {Defaulted<WORD>(tiff, TIFFTAG_FILLORDER)});
-    writer.Add(TIFFTAG_SAMPLESPERPIXEL, kShort, {samples});
-    writer.Add(TIFFTAG_ROWSPERSTRIP, kLong, {Defaulted<DWORD>(tiff, TIFFTAG_ROWSPERSTRIP)});
-    writer.Add(TIFFTAG_PLANARCONFIG, kShort, {Defaulted<WORD>(tiff, TIFFTAG_PLANARCONFIG)});
-    writer.Add(TIFFTAG_SAMPLEFORMAT, kShort, std::vector<UINT64>(samples, Defaulted<WORD>(tiff, TIFFTAG_SAMPLEFORMAT)));
+    writer.Add(TIFFTAG_COMPRESSION, kTiffShort, {compression});
+    writer.Add(TIFFTAG_PHOTOMETRIC, kTiffShort, {photometric});
+    writer.Add(TIFFTAG_FILLORDER, kTiffShort, {Defaulted<WORD>(tiff, TIFFTAG_FILLORDER)});
+    writer.Add(TIFFTAG_SAMPLESPERPIXEL, kTiffShort, {samples});
+    writer.Add(TIFFTAG_ROWSPERSTRIP, kTiffLong, {Defaulted<DWORD>(tiff, TIFFTAG_ROWSPERSTRIP)});
+    writer.Add(TIFFTAG_PLANARCONFIG, kTiffShort, {Defaulted<WORD>(tiff, TIFFTAG_PLANARCONFIG)});
+    writer.Add(TIFFTAG_SAMPLEFORMAT, kTiffShort,
+               std::vector<UINT64>(samples, Defaulted<WORD>(tiff, TIFFTAG_SAMPLEFORMAT)));
 
     WORD extraCount = 0;
     const WORD* extras = nullptr;
     if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extras) && extraCount != 0)
-        writer.Add(TIFFTAG_EXTRASAMPLES, kShort, {extras, extras + extraCount});
+        writer.Add(TIFFTAG_EXTRASAMPLES, kTiffShort, {extras, extras + extraCount});
     if (WORD predictor = 0; TIFFGetField(tiff, TIFFTAG_PREDICTOR, &predictor)) // only its codecs know the field
-        writer.Add(TIFFTAG_PREDICTOR, kShort, {predictor});
+        writer.Add(TIFFTAG_PREDICTOR, kTiffShort, {predictor});
     if (photometric == PHOTOMETRIC_YCBCR) {
         WORD across = 0, down = 0;
         TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &across, &down);
-        writer.Add(TIFFTAG_YCBCRSUBSAMPLING, kShort, {across, down});
+        writer.Add(TIFFTAG_YCBCRSUBSAMPLING, kTiffShort, {across, down});
     }
     DWORD tableSize = 0;
     const BYTE* tables = nullptr;

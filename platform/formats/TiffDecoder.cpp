@@ -238,7 +238,18 @@ private:
     bool ReadsRowByRow(int planes) const
     {
         return m_rowSize * m_block.height * planes > m_largestStrip && !TIFFIsTiled(m_tiff.get()) &&
-               DecodesRowByRow(Field<WORD>(TIFFTAG_COMPRESSION));
+               DecodesRowByRow(Field<WORD>(TIFFTAG_COMPRESSION)) && (planes == 1 || !HasHugeJpegTables());
+    }
+
+    /// JPEG tables are the one large field that each plane's handle holds again. Real ones take a few KB; a picture
+    /// whose tables are far larger is read by strip, which holds them once.
+    bool HasHugeJpegTables() const
+    {
+        constexpr DWORD kLargestTables = 1 << 20;
+        DWORD size = 0;
+        const void* tables = nullptr;
+        return Field<WORD>(TIFFTAG_COMPRESSION) == COMPRESSION_JPEG &&
+               TIFFGetField(m_tiff.get(), TIFFTAG_JPEGTABLES, &size, &tables) && size > kLargestTables;
     }
 
     /// Decodes strip `index` of `tiff` whole into `samples`, which holds `size` bytes. What the strip's data does not
@@ -246,13 +257,12 @@ private:
     void ReadStrip(TIFF* tiff, DWORD index, BYTE* samples, UINT64 size) const
     {
         RequireListed(index);
+        if (IsDeflate(Field<WORD>(TIFFTAG_COMPRESSION))) {
+            Require(ReadDeflateStrip(tiff, index, samples, size, DeflateTrailer(index)) > 0);
+            return;
+        }
         std::fill_n(samples, size, BYTE{0});
-        tmsize_t read = 0;
-        if (IsDeflate(Field<WORD>(TIFFTAG_COMPRESSION)))
-            read = ReadDeflateStrip(tiff, index, samples, size, DeflateTrailer(index));
-        else
-            read = TIFFReadEncodedStrip(tiff, index, samples, static_cast<tmsize_t>(size));
-        Require(read > 0);
+        Require(TIFFReadEncodedStrip(tiff, index, samples, static_cast<tmsize_t>(size)) > 0);
     }
 
     /// The last 4 bytes of a strip's data, as the first handle finds it.

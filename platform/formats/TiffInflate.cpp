@@ -39,34 +39,49 @@ DWORD StoredChecksum(const BYTE* decoded, std::size_t count, std::size_t rowSamp
     return checksum;
 }
 
-/// The checksum of the inflated data that the library turned into `decoded`, or nothing where that would take more
-/// than undoing a horizontal predictor or a swap of byte order.
-std::optional<DWORD> InflatedChecksum(TIFF* tiff, const BYTE* decoded, UINT64 size)
+/// How the samples that the library decodes from a strip of `tiff` are stored: where that takes more than undoing a
+/// horizontal predictor or a swap of byte order, nothing, and their checksum is not taken.
+struct StoredSamples
 {
-    WORD bits = 0, predictor = PREDICTOR_NONE, fillOrder = 0, samples = 0, planar = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetField(tiff, TIFFTAG_PREDICTOR, &predictor);
-    const bool differenced = predictor == PREDICTOR_HORIZONTAL;
-    const bool swapped = TIFFIsByteSwapped(tiff) && bits > 8;
-    const UINT64 rowSize = TIFFScanlineSize64(tiff);
-    if (fillOrder != FILLORDER_MSB2LSB || (predictor != PREDICTOR_NONE && !differenced) || rowSize == 0 ||
-        size % rowSize != 0 || (bits % 8 != 0 && (differenced || swapped)))
-        return std::nullopt;
-    const std::size_t step = planar == PLANARCONFIG_SEPARATE ? 1 : samples;
-    switch (differenced || swapped ? bits : 8) {
-    case 8:
-        return StoredChecksum<BYTE>(decoded, size, rowSize, step, differenced, false);
-    case 16:
-        return StoredChecksum<WORD>(decoded, size / 2, rowSize / 2, step, differenced, swapped);
-    case 32:
-        return StoredChecksum<DWORD>(decoded, size / 4, rowSize / 4, step, differenced, swapped);
-    default:
-        return std::nullopt;
+    int bits; ///< 8 where neither is undone
+    bool differenced;
+    bool swapped;
+    UINT64 rowSize;
+    std::size_t step;
+
+    static std::optional<StoredSamples> Of(TIFF* tiff)
+    {
+        WORD bits = 0, predictor = PREDICTOR_NONE, fillOrder = 0, samples = 0, planar = 0;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+        TIFFGetField(tiff, TIFFTAG_PREDICTOR, &predictor);
+        const bool differenced = predictor == PREDICTOR_HORIZONTAL;
+        const bool swapped = TIFFIsByteSwapped(tiff) && bits > 8;
+        const int unit = differenced || swapped ? bits : 8;
+        const UINT64 rowSize = TIFFScanlineSize64(tiff);
+        if (fillOrder != FILLORDER_MSB2LSB || (predictor != PREDICTOR_NONE && !differenced) || rowSize == 0 ||
+            (unit != 8 && unit != 16 && unit != 32) || rowSize % (unit / 8) != 0)
+            return std::nullopt;
+        return StoredSamples{unit, differenced, swapped, rowSize, planar == PLANARCONFIG_SEPARATE ? 1U : samples};
     }
-}
+
+    /// The checksum of the inflated data that the library turned into `size` bytes of `decoded`.
+    std::optional<DWORD> Checksum(const BYTE* decoded, UINT64 size) const
+    {
+        if (size % rowSize != 0)
+            return std::nullopt;
+        switch (bits) {
+        case 8:
+            return StoredChecksum<BYTE>(decoded, size, rowSize, step, differenced, false);
+        case 16:
+            return StoredChecksum<WORD>(decoded, size / 2, rowSize / 2, step, differenced, swapped);
+        default:
+            return StoredChecksum<DWORD>(decoded, size / 4, rowSize / 4, step, differenced, swapped);
+        }
+    }
+};
 
 } // namespace
 
@@ -81,11 +96,13 @@ tmsize_t ReadDeflateStrip(TIFF* tiff, DWORD index, BYTE* samples, UINT64 size, s
         TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, kept);
         return count;
     };
-    const tmsize_t fast = read(DEFLATE_SUBCODEC_LIBDEFLATE);
-    if (fast > 0 && trailer && InflatedChecksum(tiff, samples, fast) == trailer)
+    // Where the checksum cannot be taken, libdeflate's answer is not worth having first.
+    const auto stored = trailer ? StoredSamples::Of(tiff) : std::nullopt;
+    const tmsize_t fast = stored ? read(DEFLATE_SUBCODEC_LIBDEFLATE) : 0;
+    if (fast > 0 && stored->Checksum(samples, fast) == trailer)
         return fast;
     const tmsize_t exact = read(DEFLATE_SUBCODEC_ZLIB);
-    if (exact > 0 || fast <= 0)
+    if (exact > 0 || (stored && fast <= 0))
         return exact;
     // Damage that zlib stops at and libdeflate passes over, such as a run too long for the strip that reaches back
     // too far: the library's answer stands, as it always did.

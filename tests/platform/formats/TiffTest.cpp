@@ -2,6 +2,7 @@
 #include "platform/formats/Tiff.h"
 #include "tests/platform/formats/Fixtures.h"
 
+#include <fstream>
 #include <map>
 #include <tiffio.h>
 #include <zlib.h>
@@ -30,6 +31,7 @@ enum Tag : WORD
     kTileOffsets = 324,
     kTileSizes = 325,
     kExtraSamples = 338,
+    kJpegTables = 347,
     kSubsampling = 530,
     kProfile = 34675,
 };
@@ -451,6 +453,68 @@ TEST(Tiff, PlanesReadByRowHoldTheDirectoryOnce)
     const ChangingFile read(file, file, ~std::size_t{0});
     ASSERT_TRUE(ReadByRoad(read.Source(), formats::kLargestWholeStrip).has_value());
     EXPECT_LT(read.BytesRead(), file.size() + file.size() / 8);
+}
+
+/// What `step` adds to the process's peak of resident memory.
+template <class Step>
+INT64 PeakAddedBy(Step step)
+{
+    const auto peak = [] {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with("VmHWM:"))
+                return INT64{std::stoll(line.substr(6))} * 1024;
+        }
+        return INT64{0};
+    };
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from what is resident now
+    const INT64 before = peak();
+    step();
+    return peak() - before;
+}
+
+TEST(Tiff, PlanesWithHugeJpegTablesAreReadByStrip)
+{
+    // The one large field that each plane's handle needs again. Tables far larger than real ones would be held once a
+    // plane, so such a picture is read strip by strip.
+    std::vector<Bytes> strips;
+    std::vector<Pixels> planes;
+    for (const char* channel : {"0", "1", "2"}) {
+        strips.push_back(PillowWrites("noise.resize((1500, 1000)).getchannel(" + std::string(channel) + ")", "'JPEG'"));
+        planes.push_back(PillowReads(strips.back()));
+    }
+    TiffBuilder builder(false);
+    Bytes tables = {0xFF, 0xD8, 0xFF, 0xD9}; // none, and then padding
+    tables.resize(64 << 20);
+    const INT64 tablesOffset = builder.Add(tables);
+    std::vector<INT64> offsets, sizes;
+    for (const Bytes& strip : strips) {
+        offsets.push_back(builder.Add(strip));
+        sizes.push_back(std::ssize(strip));
+    }
+    const INT64 directory = builder.AddDirectory({{kWidth, 3, {1500}},
+                                                  {kHeight, 3, {1000}},
+                                                  {kBits, 3, {8, 8, 8}},
+                                                  {kCompression, 3, {7}},
+                                                  {kModel, 3, {2}},
+                                                  {kStripOffsets, 4, offsets},
+                                                  {kSamples, 3, {3}},
+                                                  {kStripSizes, 4, sizes},
+                                                  {kPlanar, 3, {2}},
+                                                  {kJpegTables, 7, {0}}});
+    // The tables' entry, the last, takes their size and place.
+    const Bytes file = Patch(builder.Finish(directory), directory + 2 + 9 * 12 + 4,
+                             Join({Numbers(4, {std::ssize(tables)}), Numbers(4, {tablesOffset})}));
+
+    Pixels expected(1500 * 1000);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = kBlack | (planes[0][i] & 0xFF) << 16 | (planes[1][i] & 0xFF) << 8 | (planes[2][i] & 0xFF);
+    const auto source = formats::Source::FromMemory(file);
+    std::optional<Pixels> decoded;
+    const INT64 added = PeakAddedBy([&] { decoded = ReadByRoad(source, formats::kLargestWholeStrip); });
+    EXPECT_TRUE(decoded == expected);
+    // Read once, and once more by the sanitizers' shadow and allocator; through a handle a plane, 13 times.
+    EXPECT_LT(added, 3 * std::ssize(tables));
 }
 
 } // namespace
