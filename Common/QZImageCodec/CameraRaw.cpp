@@ -255,11 +255,17 @@ private:
             throw LIBRAW_EXCEPTION_IO_CORRUPT;
 
         // It reads a camera's model as a line of up to 63 characters, whatever the field's type and count, and ends
-        // the process when it adds to a long one in its buffer of 64.
-        constexpr WORD kTagModel = 0x0110, kTagUniqueModel = 0xC614, kTagLocalizedModel = 0xC615;
+        // the process when it adds to a long one in its buffer of 64, as it does to a Hasselblad's. Make and model
+        // may come in either order.
+        constexpr WORD kTagMake = 0x010F, kTagModel = 0x0110, kTagUniqueModel = 0xC614, kTagLocalizedModel = 0xC615;
         constexpr std::size_t kLongestModel = 59;
-        if ((tag == kTagModel || tag == kTagUniqueModel || tag == kTagLocalizedModel) &&
-            file.LineLength(kLongestModel + 1) > kLongestModel)
+        const libraw_iparams_t& names = file.m_raw->imgdata.idata;
+        if (tag == kTagModel || tag == kTagUniqueModel || tag == kTagLocalizedModel) {
+            const std::string model = file.Line();
+            if (model.size() > kLongestModel && (NamesHasselblad(Text(names.make)) || NamesHasselblad(model)))
+                throw LIBRAW_EXCEPTION_IO_CORRUPT;
+        }
+        if (tag == kTagMake && NamesHasselblad(file.Line()) && Text(names.model).size() > kLongestModel)
             throw LIBRAW_EXCEPTION_IO_CORRUPT;
 
         const TiffEntry field{tag, static_cast<WORD>(type), static_cast<UINT64>(file.m_stream.tell()),
@@ -268,16 +274,31 @@ private:
             file.m_fields.push_back(field);
     }
 
-    /// The length of the line at the stream's position, its end included, up to `most`; the position stays.
-    std::size_t LineLength(std::size_t most)
+    /// The line at the stream's position, its end included, of up to 63 characters, as LibRaw reads it; the position
+    /// stays.
+    std::string Line()
     {
         const RawOffset start = m_stream.tell();
-        std::array<char, 64> text{};
-        const int read = m_stream.read(text.data(), 1, std::min(most, text.size()));
+        std::array<char, 63> text{};
+        const int read = m_stream.read(text.data(), 1, text.size());
         m_stream.seek(start, SEEK_SET);
         const auto end = text.begin() + std::max(read, 0);
         const auto newline = std::find(text.begin(), end, '\n');
-        return std::find(text.begin(), newline == end ? end : newline + 1, '\0') - text.begin();
+        return {text.begin(), std::find(text.begin(), newline == end ? end : newline + 1, '\0')};
+    }
+
+    /// A text of LibRaw's, which may fill its buffer.
+    template <std::size_t Size>
+    static std::string_view Text(const char (&buffer)[Size])
+    {
+        return {buffer, strnlen(buffer, Size)};
+    }
+
+    static bool NamesHasselblad(std::string_view name)
+    {
+        std::string lower(name);
+        std::ranges::transform(lower, lower.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+        return lower.find("hasselblad") != std::string::npos;
     }
 
     RawStream m_stream;

@@ -261,6 +261,20 @@ class InAProcess(TestCase):
         self.assertEqual(out, '1 (64, 48) 0\n')
         self.assertIn('Create decoder type: 8 for a.jpg', err)
 
+    def test_a_long_model_name_develops_unless_libraw_would_abort_on_it(self):
+        # LibRaw ends the process when it adds to a Hasselblad's long model name.
+        name = 'Z' * 62 + '\0'
+        cases = [('plain', {272: (ASCII, name), 50708: (ASCII, name)}),
+                 ('Hasselblad', {271: (ASCII, 'Hasselblad\0'), 272: (ASCII, name), 50708: (ASCII, name)}),
+                 ('short Hasselblad', {271: (ASCII, 'Hasselblad\0'), 272: (ASCII, 'H6D-100c\0')})]
+        paths = [self.write('%d.dng' % i, make_dng(fields=fields)) for i, (_, fields) in enumerate(cases)]
+        out, _ = self.run_python('''if True:
+            from support import PyBitmap
+            for path in %r:
+                bitmap = PyBitmap()
+                print bool(bitmap.LoadImageByDCRaw(path)) and bitmap.Decode(0, 0)[:2],''' % paths)
+        self.assertEqual(out, '(64, 48) False (64, 48)\n')
+
     def test_hostile_files_make_no_noise_no_threads_and_no_crash(self):
         paths = glob.glob(os.path.join(CASES, '*')) + [self.write('big.dng', make_dng(640, 600))]
         self.assertEqual(self.run_python('''if True:
