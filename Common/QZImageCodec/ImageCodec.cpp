@@ -3,6 +3,7 @@
 #include "Common/QZImageCodec/CameraRaw.h"
 #include "Common/QZImageCodec/FileMetadata.h"
 #include "Common/QZImageCodec/Steps.h"
+#include "Common/QZImageCodec/StoredPicture.h"
 #include "Common/QZImageCodec/Thumbnails.h"
 #include "platform/primitives/Reorient.h"
 #include "platform/primitives/Resample.h"
@@ -69,33 +70,12 @@ void Describe(Size size, ImageData& image)
     image.llSize = INT64{stride} * size.height;
 }
 
-CodecFormat Identify(const Input& file)
-{
-    std::array<BYTE, 4> start{};
-    file.ReadAt(0, start);
-    for (const PlainFormat& plain : kPlainFormats) {
-        if (HasSignature(start, plain.signature))
-            return plain.code;
-    }
-    ReadRawHeader(file, RawScale::Whole);
-    return CODEC_FORMAT_RAW;
-}
-
 void DecodePicture(const Source& source, const DecodeParam& param, ImageData& image)
 {
-    const auto file = Open(source);
-    const bool raw = param.nImageFormat == CODEC_FORMAT_RAW;
-    const RawScale scale = param.bShrink ? RawScale::Half : RawScale::Whole;
-    const Size size = raw ? ReadRawHeader(*file, scale).size : ReadHeaderAs(source, param.nImageFormat).size;
+    const StoredPicture picture(source, param.nImageFormat, param.bShrink ? RawScale::Half : RawScale::Whole);
     if (!image.pBuffer)
-        return Describe(size, image);
-
-    const PixelView destination = ViewOf(image, param.stOutputInfo);
-    Require(destination.GetSize() == size, Status::SizeMismatch);
-    if (raw)
-        DevelopRaw(*file, scale, destination);
-    else
-        RequireOk(ReadPixels(source, destination));
+        return Describe(picture.GetSize(), image);
+    picture.Decode(ViewOf(image, param.stOutputInfo));
     image.stImageBaseInfo = param.stOutputInfo;
 }
 
@@ -112,7 +92,7 @@ public:
     CodecFormat GetImageFormat(const wchar_t* path) override
     {
         return CatchAs(CODEC_FORMAT_UNKNOWN,
-                       [&] { return path ? Identify(*Open(Source::FromFile(path))) : CODEC_FORMAT_UNKNOWN; });
+                       [&] { return path ? IdentifyFormat(*Open(Source::FromFile(path))) : CODEC_FORMAT_UNKNOWN; });
     }
 
     CodecResult GetFormatInfo(CodecFormat format, int question, DWORD* value) override

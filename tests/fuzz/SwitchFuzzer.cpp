@@ -17,6 +17,7 @@
 #include "Common/QZImageCodec/CameraRaw.h"
 #include "Common/QZImageCodec/FileMetadata.h"
 #include "Common/QZImageCodec/Steps.h"
+#include "Common/QZImageCodec/StoredPicture.h"
 #include "Common/QZImageCodec/Thumbnails.h"
 #include "platform/formats/Bytes.h"
 #include "platform/formats/Stereo.h"
@@ -232,19 +233,6 @@ void RunStereoRoad(Switch& file, const Source& source)
         Deliver(file, source.Slice(view.offset, view.size));
 }
 
-/// As the server tells a file's format.
-CodecFormat IdentifyForServer(const Input& input)
-{
-    std::array<BYTE, 4> start{};
-    input.ReadAt(0, start);
-    for (const PlainFormat& plain : kPlainFormats) {
-        if (HasSignature(start, plain.signature))
-            return plain.code;
-    }
-    ReadRawHeader(input, RawScale::Whole);
-    return CODEC_FORMAT_RAW;
-}
-
 /// The size that the module takes from the metadata list.
 Size ListedSize(IImageMetadataList& list, bool shrink)
 {
@@ -266,7 +254,7 @@ Size ListedSize(IImageMetadataList& list, bool shrink)
 void RunServerRoad(Switch& file, const Source& source, unsigned variant)
 {
     CodecFormat format = CODEC_FORMAT_UNKNOWN;
-    if (StatusOf([&] { format = IdentifyForServer(*Open(source)); }) != Status::Ok || format == CODEC_FORMAT_PNG)
+    if (StatusOf([&] { format = IdentifyFormat(*Open(source)); }) != Status::Ok || format == CODEC_FORMAT_PNG)
         return; // a PNG is left to other decoders
     const auto list = platform::MakeComObject<MetadataList>((variant & 4) != 0 ? ~0 : int{CATALOG_FILE_INFO});
     if (!list || StatusOf([&] { ReadFileMetadata(source, format, *list.p); }) != Status::Ok)
@@ -292,15 +280,7 @@ void RunServerRoad(Switch& file, const Source& source, unsigned variant)
     if (raw && !IsSmall(size, kMaxRawPixels))
         return;
     CheckDecoding(file, size, layout, [&](const PixelView& view) {
-        return StatusOf([&] {
-            const auto input = Open(source);
-            const Size header = raw ? ReadRawHeader(*input, scale).size : ReadHeaderAs(source, format).size;
-            Require(header == view.GetSize(), Status::SizeMismatch);
-            if (raw)
-                DevelopRaw(*input, scale, view);
-            else
-                RequireOk(ReadPixels(source, view));
-        });
+        return StatusOf([&] { StoredPicture(source, format, scale).Decode(view); });
     });
 }
 

@@ -167,7 +167,7 @@ PAIRS = [
     ('bmp-32', 'cut', [PICTURE]),
     ('ico-png', 'ico-bmp', [PICTURE]),
     ('ico-bmp', 'bmp', [PICTURE]),
-    # The extra handles of the planar road read the second file's directory, after the first handle read the first's.
+    # The planar road opens a handle a plane, after its first handle has read the first file's directory.
     ('planar-8', 'planar-16', [(PICTURE, READS, 6), PICTURE]),
     ('planar-16', 'planar-8', [PICTURE]),
     ('tiff-rgba', 'planar-8', [PICTURE]),
