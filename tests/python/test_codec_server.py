@@ -278,12 +278,10 @@ class InAProcess(TestCase):
     def test_hostile_files_make_no_noise_no_threads_and_no_crash(self):
         paths = glob.glob(os.path.join(CASES, '*')) + [self.write('big.dng', make_dng(640, 600))]
         self.assertEqual(self.run_python('''if True:
-            import ctypes, os, threading
-            from support import PyBitmap, settled
+            import ctypes, os
+            from support import PyBitmap, settled, start_and_end_a_thread
             threads = lambda: (len(os.listdir('/proc/self/task')), ctypes.CDLL('libgomp.so.1').omp_get_max_threads())
-            first = threading.Thread(target=lambda: None)  # after which ThreadSanitizer has its own thread
-            first.start()
-            first.join()
+            start_and_end_a_thread()
             before = threads()
             for path in %r:
                 bitmap = PyBitmap()

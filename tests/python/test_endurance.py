@@ -12,7 +12,7 @@ import unittest
 from dng import make_dng
 from fixtures import grey_png, mpo
 from support import (CODEC_SERVER, GDIPLUS, IJL, SANITIZED, WIC, AlphaBlender, Picture, PyBitmap, TestCase, WebServer,
-                     encode, exiftool, qz, read, settled)
+                     encode, exiftool, qz, read, settled, start_and_end_a_thread)
 
 LOADS = [
     lambda b: b.Load(u'a.jpg', False, True, CODEC_SERVER),
@@ -65,10 +65,7 @@ def threads_from_a_cold_start():
 
 
 def no_thread_outlives_a_call():
-    # ThreadSanitizer starts a thread of its own when the process makes its first.
-    first = threading.Thread(target=lambda: None)
-    first.start()
-    first.join()
+    start_and_end_a_thread()
     before = count_of('task')
     for load in LOADS:
         use(load)
