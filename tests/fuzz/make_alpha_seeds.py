@@ -79,6 +79,8 @@ SEEDS = [
     ('tall-1x40.png', [0, 1, 3, 17], saved(pillow_rgba(1, 40), 'PNG')),
     ('wide-40x1.png', [1, 2, 9, 0], saved(pillow_rgba(40, 1), 'PNG')),
     ('wide-40x1-24.png', [0, 3, 0, 3], saved(pillow_rgba(40, 1), 'PNG')),
+    # GDI+ does not open WebP, which the platform's reader reads.
+    ('lossy-82x82.webp', [0, 0, 0, 0], saved(pillow_rgba(82, 82).convert('RGB'), 'WEBP', quality=50)),
 ]
 
 for name, controls, data in SEEDS:
