@@ -3,41 +3,233 @@
 #include "platform/formats/Failure.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <exception>
+#include <mutex>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QZ_ADDRESS_SANITIZER 1
+#elif defined(__SANITIZE_THREAD__)
+#define QZ_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_ADDRESS_SANITIZER 1
+#elif __has_feature(thread_sanitizer)
+#define QZ_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(QZ_ADDRESS_SANITIZER)
+#include <sanitizer/common_interface_defs.h>
+#elif defined(QZ_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace codec {
+namespace {
 
-void OnLargeStack(const std::function<void()>& work)
+using formats::Require;
+using formats::Status;
+
+/// Below each stack of ours, so that a frame larger than a page cannot step over it; LibRaw's reach 28 KB.
+constexpr std::size_t kGuardBytes = 64 << 10;
+constexpr std::size_t kPageBytes = 4096;
+
+/// A stack of ours, with what a switch to it and back needs, which lies in the mapping above the stack.
+struct Stack
 {
-    struct Job
-    {
-        const std::function<void()>& work;
-        std::exception_ptr failure;
-    } job{work, nullptr};
-    const auto run = [](void* context) -> void* {
-        Job& running = *static_cast<Job*>(context);
-        try {
-            running.work();
-        } catch (...) {
-            running.failure = std::current_exception();
-        }
-        return nullptr;
-    };
+    Stack* next = nullptr; ///< on the free list
+    BYTE* low = nullptr;   ///< the stack's lowest byte, above the guard
+    void (*run)(void*) = nullptr;
+    void* context = nullptr;
+    std::exception_ptr failure;
+    ucontext_t caller{};
+    ucontext_t callee{};
+#if defined(QZ_ADDRESS_SANITIZER)
+    const void* callerBottom = nullptr;
+    std::size_t callerBytes = 0;
+#elif defined(QZ_THREAD_SANITIZER)
+    void* fiber = nullptr;
+    void* callerFiber = nullptr;
+#endif
+};
 
-    pthread_attr_t attributes;
-    pthread_t thread{};
-    int created = pthread_attr_init(&attributes);
-    if (created == 0) {
-        created = pthread_attr_setstacksize(&attributes, kLargeStackBytes);
-        if (created == 0)
-            created = pthread_create(&thread, &attributes, run, &job);
-        pthread_attr_destroy(&attributes);
+constexpr std::size_t kHeaderBytes = (sizeof(Stack) + kPageBytes - 1) / kPageBytes * kPageBytes;
+constexpr std::size_t kMappingBytes = kGuardBytes + kLargeStackBytes + kHeaderBytes;
+
+/// The stacks not in use. They are made on first need and kept for the process, one for each caller that needed one
+/// at the same time as the others.
+std::mutex g_lock;
+Stack* g_free = nullptr;
+
+/// Maps a stack, or answers null.
+Stack* MakeStack()
+{
+    void* mapping = mmap(nullptr, kMappingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED)
+        return nullptr;
+    auto* bytes = static_cast<BYTE*>(mapping);
+    if (mprotect(bytes, kGuardBytes, PROT_NONE) != 0) {
+        munmap(mapping, kMappingBytes);
+        return nullptr;
     }
-    formats::Require(created == 0, formats::Status::OutOfMemory);
-    pthread_join(thread, nullptr);
-    if (job.failure)
-        std::rethrow_exception(job.failure);
+    auto* stack = new (bytes + kGuardBytes + kLargeStackBytes) Stack;
+    stack->low = bytes + kGuardBytes;
+#if defined(QZ_THREAD_SANITIZER)
+    stack->fiber = __tsan_create_fiber(0);
+#endif
+    return stack;
+}
+
+Stack* TakeStack()
+{
+    {
+        const std::lock_guard lock(g_lock);
+        if (Stack* stack = g_free) {
+            g_free = stack->next;
+            return stack;
+        }
+    }
+    Stack* stack = MakeStack();
+    Require(stack != nullptr, Status::OutOfMemory);
+    return stack;
+}
+
+void GiveStack(Stack* stack)
+{
+    const std::lock_guard lock(g_lock);
+    stack->next = g_free;
+    g_free = stack;
+}
+
+/// Where a switch to `stack` ends: runs its work, and switches back for good.
+void Enter(unsigned high, unsigned low)
+{
+    Stack& stack = *reinterpret_cast<Stack*>(std::uintptr_t{high} << 32 | low);
+#if defined(QZ_ADDRESS_SANITIZER)
+    __sanitizer_finish_switch_fiber(nullptr, &stack.callerBottom, &stack.callerBytes);
+#endif
+    try {
+        stack.run(stack.context);
+    } catch (...) {
+        stack.failure = std::current_exception();
+    }
+#if defined(QZ_ADDRESS_SANITIZER)
+    // The work is over: what the sanitizer kept of its frames goes.
+    __sanitizer_start_switch_fiber(nullptr, stack.callerBottom, stack.callerBytes);
+#elif defined(QZ_THREAD_SANITIZER)
+    __tsan_switch_to_fiber(stack.callerFiber, 0);
+#endif
+    swapcontext(&stack.callee, &stack.caller);
+}
+
+/// Sets the stack's context to begin at Enter. Apart, since the compiler takes getcontext to return twice.
+[[gnu::noinline]] void Prepare(Stack& stack)
+{
+    getcontext(&stack.callee);
+    stack.callee.uc_stack.ss_sp = stack.low;
+    stack.callee.uc_stack.ss_size = kLargeStackBytes;
+    stack.callee.uc_link = nullptr;
+    const auto address = reinterpret_cast<std::uintptr_t>(&stack);
+    makecontext(&stack.callee, reinterpret_cast<void (*)()>(Enter), 2, static_cast<unsigned>(address >> 32),
+                static_cast<unsigned>(address));
+}
+
+/// Runs the work on a stack of ours, on the calling thread.
+void OnOwnStack(void (*run)(void*), void* context)
+{
+    Stack* stack = TakeStack();
+    stack->run = run;
+    stack->context = context;
+    stack->failure = nullptr;
+    Prepare(*stack);
+#if defined(QZ_ADDRESS_SANITIZER)
+    void* fakeStack = nullptr;
+    __sanitizer_start_switch_fiber(&fakeStack, stack->low, kLargeStackBytes);
+#elif defined(QZ_THREAD_SANITIZER)
+    stack->callerFiber = __tsan_get_current_fiber();
+    __tsan_switch_to_fiber(stack->fiber, 0);
+#endif
+    swapcontext(&stack->caller, &stack->callee);
+#if defined(QZ_ADDRESS_SANITIZER)
+    __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
+#endif
+    const std::exception_ptr failure = std::move(stack->failure);
+    stack->failure = nullptr;
+    GiveStack(stack);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+struct Bounds
+{
+    std::uintptr_t low = 0;
+    std::uintptr_t high = 0;
+
+    bool Hold(std::uintptr_t address) const { return low < address && address <= high; }
+};
+
+/// The calling thread's stack as the thread library tells it, or empty bounds.
+Bounds AskBounds()
+{
+    pthread_attr_t attributes;
+    // It allocates, and on the main thread reads the process's mappings.
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return {};
+    void* low = nullptr;
+    std::size_t bytes = 0;
+    const int got = pthread_attr_getstack(&attributes, &low, &bytes);
+    pthread_attr_destroy(&attributes);
+    if (got != 0)
+        return {};
+    const auto start = reinterpret_cast<std::uintptr_t>(low);
+    return {start, start + bytes};
+}
+
+/// Whether the main thread's stack, which the kernel maps as it grows, can grow by kLargeStackBytes: under a limit
+/// of address space it may not, and a stack that cannot grow ends the process.
+bool CanGrow()
+{
+    void* room = mmap(nullptr, kLargeStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED)
+        return false;
+    munmap(room, kLargeStackBytes);
+    return true;
+}
+
+/// Whether the calling thread's stack has kLargeStackBytes left below `frame`.
+bool HasRoom(std::uintptr_t frame)
+{
+    // Asked once for the main thread, whose stack stays where it is; the bounds hold only for a frame inside them,
+    // which a forked child's thread need not be.
+    static std::atomic<std::uintptr_t> s_mainLow{0};
+    static std::atomic<std::uintptr_t> s_mainHigh{0};
+    const bool main = getpid() == gettid();
+    Bounds bounds{s_mainLow.load(std::memory_order_relaxed), s_mainHigh.load(std::memory_order_relaxed)};
+    if (!main || !bounds.Hold(frame)) {
+        bounds = AskBounds();
+        if (main && bounds.Hold(frame)) {
+            s_mainLow.store(bounds.low, std::memory_order_relaxed);
+            s_mainHigh.store(bounds.high, std::memory_order_relaxed);
+        }
+    }
+    return bounds.Hold(frame) && frame - bounds.low > kLargeStackBytes && (!main || CanGrow());
+}
+
+} // namespace
+
+void OnLargeStack(void (*run)(void* context), void* context)
+{
+    if (HasRoom(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))))
+        run(context);
+    else
+        OnOwnStack(run, context);
 }
 
 } // namespace codec
