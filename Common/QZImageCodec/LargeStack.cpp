@@ -71,7 +71,8 @@ Stack* g_free = nullptr;
 /// Maps a stack, or answers null.
 Stack* MakeStack()
 {
-    void* mapping = mmap(nullptr, kMappingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    void* mapping =
+        mmap(nullptr, kMappingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (mapping == MAP_FAILED)
         return nullptr;
     auto* bytes = static_cast<BYTE*>(mapping);
