@@ -1,12 +1,13 @@
 # -*- coding: utf-8 -*-
 """JPEG and camera RAW files through the codec server: dictionaries, thumbnails, developing, and life in a process."""
+import ctypes
 import glob
 import hashlib
 import os
 import struct
 import unittest
 
-from dng import ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, make_dng
+from dng import ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, lossless_jpeg, make_dng, make_tiled_dng, samples
 from support import CODEC_SERVER, SANITIZED, Picture, PyBitmap, TestCase, decode, encode, exiftool, read, tool
 
 JPEG = encode(Picture.gradient(64, 48), 'JPEG')
@@ -203,6 +204,40 @@ class Pixels(TestCase):
             self.assertEqual(bitmap.LoadImageByDCRaw2(path, False, True), 1)
             self.assertSamePicture(whole(bitmap), developed(path, '-h'), msg=options)
             self.assertEqual(bitmap.GetBasicMetaData()['Orientation'], options.get('orientation', 1))
+
+    def test_damaged_and_cut_raw_files_give_the_same_pixels_at_every_decode(self):
+        # LibRaw writes none of the sensor buffer of the first, whose data is no JPEG, and half of the second's, whose
+        # second tile is missing; the buffer is as large as the blocks written and freed before each decode.
+        tiled = make_tiled_dng()
+        damaged = self.write('damaged.dng', make_dng(fields={259: (SHORT, [7])}))
+        cut = self.write('cut.dng', tiled[:len(tiled) - len(lossless_jpeg(64, 24, samples(64, 48)[64 * 24:]))])
+        libc = ctypes.CDLL(None)
+        libc.malloc.restype = ctypes.c_void_p
+        buffer_size = 64 * (48 + 8) * 2 + 1024
+
+        def develop(path, fill):
+            blocks = [libc.malloc(buffer_size) for _ in range(16)]
+            for block in blocks:
+                ctypes.memset(block, fill, buffer_size)
+            for block in blocks:
+                libc.free(ctypes.c_void_p(block))
+            return whole(self.load(path, False, True, CODEC_SERVER))
+
+        for path in damaged, cut:
+            pictures = [develop(path, fill) for fill in (0x00, 0x5a, 0xff)]
+            self.assertEqual(pictures[0][:2], (64, 48))
+            self.assertEqual(pictures[1:], pictures[:1] * 2, path)
+            out, _ = self.run_python('''if True:
+                import hashlib
+                from support import CODEC_SERVER, PyBitmap
+                bitmap = PyBitmap()
+                bitmap.Load(%r, False, True, CODEC_SERVER)
+                print hashlib.md5(bitmap.Decode(10000, 10000)[2]).hexdigest()''' % path)
+            self.assertEqual(out, hashlib.md5(pictures[0][2]).hexdigest() + '\n', path)
+        # The cut file develops the tile that it holds.
+        rows = [pictures[0][2][y * 64 * 4:(y + 1) * 64 * 4] for y in range(48)]
+        self.assertEqual(len(set(rows[:20])), 20)
+        self.assertEqual(len(set(rows[-12:])), 1)
 
     def test_the_raw_loads_take_what_the_server_reads(self):
         raw, png = self.write('a.dng', make_dng()), self.write('a.png', encode(Picture.gradient(8, 8), 'PNG'))
