@@ -193,15 +193,13 @@ Bounds AskBounds()
     return {start, start + bytes};
 }
 
-/// Whether the main thread's stack, which the kernel maps as it grows, can grow by kLargeStackBytes: under a limit
-/// of address space it may not, and a stack that cannot grow ends the process.
-bool CanGrow()
+/// Whether the main thread's stack, which the kernel maps as it grows, is mapped down to `lowest` already. Below that
+/// it may not grow, under a limit of address space, and a stack that cannot grow ends the process; asking the kernel
+/// for that much memory and giving it back would cost more than a switch to a stack of ours.
+bool IsMapped(std::uintptr_t lowest)
 {
-    void* room = mmap(nullptr, kLargeStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (room == MAP_FAILED)
-        return false;
-    munmap(room, kLargeStackBytes);
-    return true;
+    unsigned char resident = 0;
+    return mincore(reinterpret_cast<void*>(lowest / kPageBytes * kPageBytes), kPageBytes, &resident) == 0;
 }
 
 /// Whether the calling thread's stack has kLargeStackBytes left below `frame`.
@@ -220,7 +218,8 @@ bool HasRoom(std::uintptr_t frame)
             s_mainHigh.store(bounds.high, std::memory_order_relaxed);
         }
     }
-    return bounds.Hold(frame) && frame - bounds.low > kLargeStackBytes && (!main || CanGrow());
+    const bool room = bounds.Hold(frame) && frame - bounds.low > kLargeStackBytes;
+    return room && (!main || IsMapped(frame - kLargeStackBytes));
 }
 
 } // namespace
