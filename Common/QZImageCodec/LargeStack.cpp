@@ -4,7 +4,6 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -49,14 +48,11 @@ struct Stack
     void (*run)(void*) = nullptr;
     void* context = nullptr;
     std::exception_ptr failure;
-    ucontext_t caller{};
-    ucontext_t callee{};
 #if defined(QZ_ADDRESS_SANITIZER)
     const void* callerBottom = nullptr;
     std::size_t callerBytes = 0;
 #elif defined(QZ_THREAD_SANITIZER)
     void* fiber = nullptr;
-    void* callerFiber = nullptr;
 #endif
 };
 
@@ -109,38 +105,65 @@ void GiveStack(Stack* stack)
     g_free = stack;
 }
 
-/// Where a switch to `stack` ends: runs its work, and switches back for good.
-void Enter(unsigned high, unsigned low)
+/// Runs the stack's work, and keeps what it throws, which cannot be thrown across the switch.
+[[gnu::noinline]] void Run(Stack& stack) noexcept
 {
-    Stack& stack = *reinterpret_cast<Stack*>(std::uintptr_t{high} << 32 | low);
-#if defined(QZ_ADDRESS_SANITIZER)
-    __sanitizer_finish_switch_fiber(nullptr, &stack.callerBottom, &stack.callerBytes);
-#endif
     try {
         stack.run(stack.context);
     } catch (...) {
         stack.failure = std::current_exception();
     }
-#if defined(QZ_ADDRESS_SANITIZER)
-    // The work is over: what the sanitizer kept of its frames goes.
-    __sanitizer_start_switch_fiber(nullptr, stack.callerBottom, stack.callerBytes);
-#elif defined(QZ_THREAD_SANITIZER)
-    __tsan_switch_to_fiber(stack.callerFiber, 0);
-#endif
-    swapcontext(&stack.callee, &stack.caller);
 }
 
-/// Sets the stack's context to begin at Enter. Apart, since the compiler takes getcontext to return twice.
-[[gnu::noinline]] void Prepare(Stack& stack)
+/// What runs on the stack; the sanitizer is told when the stack is entered and when it is left for good.
+void Enter(void* context) noexcept
 {
-    getcontext(&stack.callee);
-    stack.callee.uc_stack.ss_sp = stack.low;
-    stack.callee.uc_stack.ss_size = kLargeStackBytes;
-    stack.callee.uc_link = nullptr;
-    const auto address = reinterpret_cast<std::uintptr_t>(&stack);
-    makecontext(&stack.callee, reinterpret_cast<void (*)()>(Enter), 2, static_cast<unsigned>(address >> 32),
-                static_cast<unsigned>(address));
+    Stack& stack = *static_cast<Stack*>(context);
+#if defined(QZ_ADDRESS_SANITIZER)
+    __sanitizer_finish_switch_fiber(nullptr, &stack.callerBottom, &stack.callerBytes);
+#endif
+    Run(stack);
+#if defined(QZ_ADDRESS_SANITIZER)
+    __sanitizer_start_switch_fiber(nullptr, stack.callerBottom, stack.callerBytes);
+#endif
 }
+
+} // namespace
+} // namespace codec
+
+#if !defined(__x86_64__)
+#error "The switch to a stack of our own is written for x86-64 alone."
+#endif
+
+// Calls `entry(context)` with the stack pointer at `top`, which is aligned to 16 bytes, and returns on the caller's
+// stack. The frame pointer keeps the caller's, so that the frame unwinds to the caller.
+extern "C" void QZCallOnStack(void* context, void (*entry)(void*) noexcept, void* top);
+asm(R"(
+    .text
+    .p2align 4
+    .globl QZCallOnStack
+    .hidden QZCallOnStack
+    .type QZCallOnStack, @function
+QZCallOnStack:
+    .cfi_startproc
+    endbr64
+    pushq %rbp
+    .cfi_def_cfa_offset 16
+    .cfi_offset %rbp, -16
+    movq %rsp, %rbp
+    .cfi_def_cfa_register %rbp
+    movq %rdx, %rsp
+    callq *%rsi
+    movq %rbp, %rsp
+    popq %rbp
+    .cfi_def_cfa %rsp, 8
+    ret
+    .cfi_endproc
+    .size QZCallOnStack, .-QZCallOnStack
+)");
+
+namespace codec {
+namespace {
 
 /// Runs the work on a stack of ours, on the calling thread.
 void OnOwnStack(void (*run)(void*), void* context)
@@ -149,17 +172,18 @@ void OnOwnStack(void (*run)(void*), void* context)
     stack->run = run;
     stack->context = context;
     stack->failure = nullptr;
-    Prepare(*stack);
 #if defined(QZ_ADDRESS_SANITIZER)
     void* fakeStack = nullptr;
     __sanitizer_start_switch_fiber(&fakeStack, stack->low, kLargeStackBytes);
 #elif defined(QZ_THREAD_SANITIZER)
-    stack->callerFiber = __tsan_get_current_fiber();
+    void* callerFiber = __tsan_get_current_fiber();
     __tsan_switch_to_fiber(stack->fiber, 0);
 #endif
-    swapcontext(&stack->caller, &stack->callee);
+    QZCallOnStack(stack, Enter, stack->low + kLargeStackBytes);
 #if defined(QZ_ADDRESS_SANITIZER)
     __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
+#elif defined(QZ_THREAD_SANITIZER)
+    __tsan_switch_to_fiber(callerFiber, 0);
 #endif
     const std::exception_ptr failure = std::move(stack->failure);
     stack->failure = nullptr;
