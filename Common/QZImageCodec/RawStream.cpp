@@ -104,6 +104,9 @@ int RawStream::read(void* destination, std::size_t elementSize, std::size_t coun
         done += size;
         m_position += static_cast<INT64>(size);
     }
+    // What the file does not hold reads as zeros: the decoders leave their buffers as the heap had them, and take
+    // the bytes past a short read as data.
+    std::fill(static_cast<BYTE*>(destination) + done, static_cast<BYTE*>(destination) + elementSize * count, BYTE{0});
     if (done == 0 && m_paddedReads) {
         // Even when nothing was asked for: these decoders do that at the end of a strip, into a buffer of 64 KB.
         ++*m_paddedReads;

@@ -114,3 +114,8 @@ def make_tiled_dng(width=64, height=48):
     start = 8 + len(directory(main, 8))
     main[324] = (LONG, [start, start + len(tiles[0])])
     return struct.pack('<2sHI', 'II', 42, 8) + directory(main, 8) + ''.join(tiles)
+
+
+def make_kodak_dc20():
+    """The bytes of a Kodak DC20's picture of 256 x 244 samples, one byte each, which LibRaw knows by its size."""
+    return ''.join(chr((3 * x + y) % 256) for y in range(244) for x in range(256))

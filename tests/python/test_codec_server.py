@@ -1,13 +1,14 @@
 # -*- coding: utf-8 -*-
 """JPEG and camera RAW files through the codec server: dictionaries, thumbnails, developing, and life in a process."""
 import ctypes
+import errno
 import glob
 import hashlib
 import os
 import struct
 import unittest
 
-from dng import ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, lossless_jpeg, make_dng, make_tiled_dng, samples
+from dng import ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, lossless_jpeg, make_dng, make_kodak_dc20, make_tiled_dng, samples
 from support import CODEC_SERVER, SANITIZED, Picture, PyBitmap, TestCase, decode, encode, exiftool, read, tool
 
 JPEG = encode(Picture.gradient(64, 48), 'JPEG')
@@ -103,6 +104,32 @@ def with_exif(photo, note=None):
         note_offset = photo_offset + len(directory(fields, 0)) - 8
         fields[37500] = (UNDEFINED, directory(note, note_offset))
     return with_segment(0xE1, 'Exif\0\0' + block.ljust(photo_offset, '\0') + directory(fields, photo_offset))
+
+
+def refuse_threads():
+    """Makes every thread of the process fail to start another from now on, as at a host's limit of threads: the
+    system calls that make threads answer EAGAIN."""
+    instructions = [
+        (0x20, 0, 0, 4),  # the architecture
+        (0x15, 0, 3, 0xc000003e),  # x86-64, or allow
+        (0x20, 0, 0, 0),  # the call
+        (0x15, 2, 0, 56),  # clone
+        (0x15, 1, 0, 435),  # clone3
+        (0x06, 0, 0, 0x7fff0000),  # allow
+        (0x06, 0, 0, 0x00050000 | errno.EAGAIN),  # fail
+    ]
+
+    class Instruction(ctypes.Structure):
+        _fields_ = [('code', ctypes.c_ushort), ('jt', ctypes.c_ubyte), ('jf', ctypes.c_ubyte), ('k', ctypes.c_uint)]
+
+    class Program(ctypes.Structure):
+        _fields_ = [('len', ctypes.c_ushort), ('filter', ctypes.POINTER(Instruction))]
+
+    program = Program(len(instructions), (Instruction * len(instructions))(*instructions))
+    libc = ctypes.CDLL(None, use_errno=True)
+    set_no_new_privileges, seccomp, set_mode_filter, all_threads = 38, 317, 1, 1
+    assert libc.prctl(set_no_new_privileges, 1, 0, 0, 0) == 0
+    assert libc.syscall(seccomp, set_mode_filter, all_threads, ctypes.byref(program)) == 0, ctypes.get_errno()
 
 
 def whole(bitmap):
@@ -207,26 +234,24 @@ class Pixels(TestCase):
 
     def test_damaged_and_cut_raw_files_give_the_same_pixels_at_every_decode(self):
         # LibRaw writes none of the sensor buffer of the first, whose data is no JPEG, and half of the second's, whose
-        # second tile is missing; the buffer is as large as the blocks written and freed before each decode.
+        # second tile is missing; of the third, a short read leaves most of the decoder's buffer as it was. The heap
+        # fills what it hands out with another byte before each decode.
         tiled = make_tiled_dng()
         damaged = self.write('damaged.dng', make_dng(fields={259: (SHORT, [7])}))
         cut = self.write('cut.dng', tiled[:len(tiled) - len(lossless_jpeg(64, 24, samples(64, 48)[64 * 24:]))])
-        libc = ctypes.CDLL(None)
-        libc.malloc.restype = ctypes.c_void_p
-        buffer_size = 64 * (48 + 8) * 2 + 1024
+        set_option, perturb = ctypes.CDLL(None).mallopt, -6
+        self.addCleanup(set_option, perturb, 0)
 
         def develop(path, fill):
-            blocks = [libc.malloc(buffer_size) for _ in range(16)]
-            for block in blocks:
-                ctypes.memset(block, fill, buffer_size)
-            for block in blocks:
-                libc.free(ctypes.c_void_p(block))
+            set_option(perturb, fill)
             return whole(self.load(path, False, True, CODEC_SERVER))
 
-        for path in damaged, cut:
-            pictures = [develop(path, fill) for fill in (0x00, 0x5a, 0xff)]
-            self.assertEqual(pictures[0][:2], (64, 48))
+        developed_cut = None
+        for path in damaged, cut, os.path.join(CASES, 'tiny.rw2'):
+            pictures = [develop(path, fill) for fill in (0x00, 0x5a, 0xa5)]
+            self.assertTrue(pictures[0][2], path)
             self.assertEqual(pictures[1:], pictures[:1] * 2, path)
+            developed_cut = pictures[0] if path == cut else developed_cut
             out, _ = self.run_python('''if True:
                 import hashlib
                 from support import CODEC_SERVER, PyBitmap
@@ -235,7 +260,7 @@ class Pixels(TestCase):
                 print hashlib.md5(bitmap.Decode(10000, 10000)[2]).hexdigest()''' % path)
             self.assertEqual(out, hashlib.md5(pictures[0][2]).hexdigest() + '\n', path)
         # The cut file develops the tile that it holds.
-        rows = [pictures[0][2][y * 64 * 4:(y + 1) * 64 * 4] for y in range(48)]
+        rows = [developed_cut[2][y * 64 * 4:(y + 1) * 64 * 4] for y in range(48)]
         self.assertEqual(len(set(rows[:20])), 20)
         self.assertEqual(len(set(rows[-12:])), 1)
 
@@ -314,15 +339,52 @@ class InAProcess(TestCase):
         paths = glob.glob(os.path.join(CASES, '*')) + [self.write('big.dng', make_dng(640, 600))]
         self.assertEqual(self.run_python('''if True:
             import ctypes, os
-            from support import PyBitmap, settled, start_and_end_a_thread
+            from support import PyBitmap
             threads = lambda: (len(os.listdir('/proc/self/task')), ctypes.CDLL('libgomp.so.1').omp_get_max_threads())
-            start_and_end_a_thread()
             before = threads()
             for path in %r:
                 bitmap = PyBitmap()
                 if bitmap.LoadImageByDCRaw(path):
                     bitmap.Decode(99, 99)
-            print settled(threads, before) == before''' % paths, OMP_NUM_THREADS='4'), ('True\n', ''))
+            print threads() == before''' % paths, OMP_NUM_THREADS='4'), ('True\n', ''))
+
+    def test_raw_files_develop_where_no_thread_can_be_started(self):
+        # As at a host's limit of threads, on the main thread and on one of the smallest stack, made before the limit.
+        paths = sorted(glob.glob(os.path.join(CASES, '*'))) + [
+            self.write('a.dng', make_dng(200, 150)), self.write('nested.dng', make_dng(nesting=8)),
+            self.write('dc20.kdc', make_kodak_dc20())]
+        code = '''if True:
+            import hashlib, thread, threading
+            import test_codec_server
+            from support import PyBitmap
+            from test_small_stacks import SMALLEST_STACK
+
+            def answers():
+                results = []
+                for path in %r:
+                    for load in PyBitmap.Load, PyBitmap.LoadImageByDCRaw:
+                        bitmap = PyBitmap()
+                        pixels = load(bitmap, path) and bitmap.Decode(0, 0)[2]
+                        results.append(hashlib.md5(pixels).hexdigest() if pixels else None)
+                return results
+
+            threading.stack_size(SMALLEST_STACK)
+            start, on_small_stack = threading.Event(), []
+            worker = threading.Thread(target=lambda: (start.wait(), on_small_stack.append(answers())))
+            worker.start()
+            if %r:
+                test_codec_server.refuse_threads()
+                try:
+                    thread.start_new_thread(lambda: None, ())
+                except thread.error:
+                    print 'refused',
+            print answers(),
+            start.set()
+            worker.join()
+            print on_small_stack[0]'''
+        free, refused = (self.run_python(code % (paths, refuse))[0] for refuse in (False, True))
+        self.assertEqual(refused, 'refused ' + free)
+        self.assertGreaterEqual(free.count("'"), 2 * 2 * 12)
 
     @unittest.skipIf(SANITIZED, 'the sanitizers need terabytes of address space')
     def test_raw_files_develop_or_fail_under_any_address_space_limit(self):
