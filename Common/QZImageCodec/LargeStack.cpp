@@ -60,9 +60,20 @@ constexpr std::size_t kHeaderBytes = (sizeof(Stack) + kPageBytes - 1) / kPageByt
 constexpr std::size_t kMappingBytes = kGuardBytes + kLargeStackBytes + kHeaderBytes;
 
 /// The stacks not in use. They are made on first need and kept for the process, one for each caller that needed one
-/// at the same time as the others.
-std::mutex g_lock;
-Stack* g_free = nullptr;
+/// at the same time as the others. Neither has a destructor, so both still serve the threads that outlive the exit
+/// handlers.
+constinit std::mutex g_lock;
+constinit Stack* g_free = nullptr;
+
+/// A forked child must not inherit the lock from a thread that it does not have.
+const struct ForkGuard
+{
+    ForkGuard()
+    {
+        const auto unlock = [] { g_lock.unlock(); };
+        pthread_atfork([] { g_lock.lock(); }, unlock, unlock);
+    }
+} g_forkGuard;
 
 /// Maps a stack, or answers null.
 Stack* MakeStack()
