@@ -6,6 +6,9 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+
+#include <malloc.h>
 
 namespace codec {
 namespace {
@@ -43,8 +46,25 @@ int RawStream::UnpackIn(LibRaw& raw)
 {
     if (std::ranges::count(kParallelDecoders, std::string_view(raw.unpack_function_name())) != 0)
         m_paddedReads = 0;
+    // Those that allocate their own buffer do it as they decode, and fill it whole.
+    libraw_decoder_info_t decoder{};
+    raw.get_decoder_info(&decoder);
+    m_unpacking = (decoder.decoder_flags & LIBRAW_DECODER_OWNALLOC) == 0 ? &raw : nullptr;
     const int code = raw.unpack();
+    m_unpacking = nullptr;
     return m_paddedReads > kMaxPaddedReads ? LIBRAW_IO_ERROR : code;
+}
+
+void RawStream::ClearSensorBuffer()
+{
+    // Allocated with malloc and not cleared, and the decoders of several formats leave what they cannot read
+    // unwritten: without this, a damaged file would show what the heap held before. The buffers that LibRaw calloc's
+    // are set here only after their decoder has run, with no seek after it.
+    void* buffer = m_unpacking->imgdata.rawdata.raw_alloc;
+    if (!buffer)
+        return;
+    m_unpacking = nullptr;
+    std::memset(buffer, 0, malloc_usable_size(buffer));
 }
 
 void RawStream::Spend(std::size_t bytes)
@@ -84,6 +104,9 @@ int RawStream::read(void* destination, std::size_t elementSize, std::size_t coun
         done += size;
         m_position += static_cast<INT64>(size);
     }
+    // What the file does not hold reads as zeros: the decoders leave their buffers as the heap had them, and take
+    // the bytes past a short read as data.
+    std::fill(static_cast<BYTE*>(destination) + done, static_cast<BYTE*>(destination) + elementSize * count, BYTE{0});
     if (done == 0 && m_paddedReads) {
         // Even when nothing was asked for: these decoders do that at the end of a strip, into a buffer of 64 KB.
         ++*m_paddedReads;
@@ -96,6 +119,8 @@ int RawStream::read(void* destination, std::size_t elementSize, std::size_t coun
 int RawStream::seek(RawOffset offset, int origin)
 {
     Spend(0);
+    if (m_unpacking)
+        ClearSensorBuffer();
     const INT64 base = origin == SEEK_CUR ? m_position : origin == SEEK_END ? size() : 0;
     if (offset < -base)
         return -1;

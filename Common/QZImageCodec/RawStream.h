@@ -25,7 +25,8 @@ public:
     int OpenIn(LibRaw& raw);
 
     /// Has LibRaw read the sensor data, and answers its code. Some decoders read past the end of their data, and would
-    /// throw there in the middle of their work; so for them the stream has no end, and fails afterwards instead.
+    /// throw there in the middle of their work; so for them the stream has no end, and fails afterwards instead. Of a
+    /// damaged or cut file a decoder writes part of its buffer, so the buffer is cleared before the decoder begins.
     int UnpackIn(LibRaw& raw);
 
     int valid() override { return 1; }
@@ -51,12 +52,16 @@ private:
     /// What the buffer has from the position on, after filling it if need be; empty at the end of the file.
     std::span<const BYTE> Buffered();
 
+    /// Clears the sensor buffer once LibRaw has allocated it; it does so just before it seeks to the data.
+    void ClearSensorBuffer();
+
     const formats::Input& m_file;
     INT64 m_position = 0;
     std::vector<BYTE> m_buffer;
     INT64 m_bufferStart = 0;
     std::optional<Allowance> m_allowance; ///< while the header is parsed
     std::optional<INT64> m_paddedReads;   ///< while the stream has no end
+    LibRaw* m_unpacking = nullptr;        ///< until its sensor buffer is cleared
 };
 
 } // namespace codec

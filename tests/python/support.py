@@ -7,8 +7,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 import unittest
 
 import _QZImage as qz
@@ -154,26 +152,6 @@ def premultiplied(picture, opaque=False):
         pixel = picture.at(x, y)
         return [colour * pixel[3] // 255 for colour in pixel[:3]] + [255 if opaque else pixel[3]]
     return Picture.draw(picture.width, picture.height, pixel_at)
-
-
-def start_and_end_a_thread():
-    """Runs a thread and waits until it has left the process, after which ThreadSanitizer keeps a thread of its own:
-    a thread that has been joined can stay listed in /proc for a moment, above all on a busy machine."""
-    ids = []
-    thread = threading.Thread(target=lambda: ids.append(ctypes.CDLL(None).syscall(186)))  # gettid
-    thread.start()
-    thread.join()
-    settled(lambda: os.path.exists('/proc/self/task/%d' % ids[0]), False)
-
-
-def settled(measure, expected):
-    """What `measure` answers once it answers `expected`, or after some seconds: a thread that a call has joined can
-    stay listed in /proc for a moment after the call, above all on a busy machine."""
-    for _ in range(500):
-        if measure() == expected:
-            break
-        time.sleep(0.01)
-    return measure()
 
 
 def exiftool(*arguments):

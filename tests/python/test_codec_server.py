@@ -1,12 +1,14 @@
 # -*- coding: utf-8 -*-
 """JPEG and camera RAW files through the codec server: dictionaries, thumbnails, developing, and life in a process."""
+import ctypes
+import errno
 import glob
 import hashlib
 import os
 import struct
 import unittest
 
-from dng import ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, make_dng
+from dng import ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, lossless_jpeg, make_dng, make_kodak_dc20, make_tiled_dng, samples
 from support import CODEC_SERVER, SANITIZED, Picture, PyBitmap, TestCase, decode, encode, exiftool, read, tool
 
 JPEG = encode(Picture.gradient(64, 48), 'JPEG')
@@ -102,6 +104,32 @@ def with_exif(photo, note=None):
         note_offset = photo_offset + len(directory(fields, 0)) - 8
         fields[37500] = (UNDEFINED, directory(note, note_offset))
     return with_segment(0xE1, 'Exif\0\0' + block.ljust(photo_offset, '\0') + directory(fields, photo_offset))
+
+
+def refuse_threads():
+    """Makes every thread of the process fail to start another from now on, as at a host's limit of threads: the
+    system calls that make threads answer EAGAIN."""
+    instructions = [
+        (0x20, 0, 0, 4),  # the architecture
+        (0x15, 0, 3, 0xc000003e),  # x86-64, or allow
+        (0x20, 0, 0, 0),  # the call
+        (0x15, 2, 0, 56),  # clone
+        (0x15, 1, 0, 435),  # clone3
+        (0x06, 0, 0, 0x7fff0000),  # allow
+        (0x06, 0, 0, 0x00050000 | errno.EAGAIN),  # fail
+    ]
+
+    class Instruction(ctypes.Structure):
+        _fields_ = [('code', ctypes.c_ushort), ('jt', ctypes.c_ubyte), ('jf', ctypes.c_ubyte), ('k', ctypes.c_uint)]
+
+    class Program(ctypes.Structure):
+        _fields_ = [('len', ctypes.c_ushort), ('filter', ctypes.POINTER(Instruction))]
+
+    program = Program(len(instructions), (Instruction * len(instructions))(*instructions))
+    libc = ctypes.CDLL(None, use_errno=True)
+    set_no_new_privileges, seccomp, set_mode_filter, all_threads = 38, 317, 1, 1
+    assert libc.prctl(set_no_new_privileges, 1, 0, 0, 0) == 0
+    assert libc.syscall(seccomp, set_mode_filter, all_threads, ctypes.byref(program)) == 0, ctypes.get_errno()
 
 
 def whole(bitmap):
@@ -204,6 +232,38 @@ class Pixels(TestCase):
             self.assertSamePicture(whole(bitmap), developed(path, '-h'), msg=options)
             self.assertEqual(bitmap.GetBasicMetaData()['Orientation'], options.get('orientation', 1))
 
+    def test_damaged_and_cut_raw_files_give_the_same_pixels_at_every_decode(self):
+        # LibRaw writes none of the sensor buffer of the first, whose data is no JPEG, and half of the second's, whose
+        # second tile is missing; of the third, a short read leaves most of the decoder's buffer as it was. The heap
+        # fills what it hands out with another byte before each decode.
+        tiled = make_tiled_dng()
+        damaged = self.write('damaged.dng', make_dng(fields={259: (SHORT, [7])}))
+        cut = self.write('cut.dng', tiled[:len(tiled) - len(lossless_jpeg(64, 24, samples(64, 48)[64 * 24:]))])
+        set_option, perturb = ctypes.CDLL(None).mallopt, -6
+        self.addCleanup(set_option, perturb, 0)
+
+        def develop(path, fill):
+            set_option(perturb, fill)
+            return whole(self.load(path, False, True, CODEC_SERVER))
+
+        developed_cut = None
+        for path in damaged, cut, os.path.join(CASES, 'tiny.rw2'):
+            pictures = [develop(path, fill) for fill in (0x00, 0x5a, 0xa5)]
+            self.assertTrue(pictures[0][2], path)
+            self.assertEqual(pictures[1:], pictures[:1] * 2, path)
+            developed_cut = pictures[0] if path == cut else developed_cut
+            out, _ = self.run_python('''if True:
+                import hashlib
+                from support import CODEC_SERVER, PyBitmap
+                bitmap = PyBitmap()
+                bitmap.Load(%r, False, True, CODEC_SERVER)
+                print hashlib.md5(bitmap.Decode(10000, 10000)[2]).hexdigest()''' % path)
+            self.assertEqual(out, hashlib.md5(pictures[0][2]).hexdigest() + '\n', path)
+        # The cut file develops the tile that it holds.
+        rows = [developed_cut[2][y * 64 * 4:(y + 1) * 64 * 4] for y in range(48)]
+        self.assertEqual(len(set(rows[:20])), 20)
+        self.assertEqual(len(set(rows[-12:])), 1)
+
     def test_the_raw_loads_take_what_the_server_reads(self):
         raw, png = self.write('a.dng', make_dng()), self.write('a.png', encode(Picture.gradient(8, 8), 'PNG'))
         for load in PyBitmap.LoadImageByDCRaw, PyBitmap.LoadImageByDCRaw2:
@@ -279,15 +339,52 @@ class InAProcess(TestCase):
         paths = glob.glob(os.path.join(CASES, '*')) + [self.write('big.dng', make_dng(640, 600))]
         self.assertEqual(self.run_python('''if True:
             import ctypes, os
-            from support import PyBitmap, settled, start_and_end_a_thread
+            from support import PyBitmap
             threads = lambda: (len(os.listdir('/proc/self/task')), ctypes.CDLL('libgomp.so.1').omp_get_max_threads())
-            start_and_end_a_thread()
             before = threads()
             for path in %r:
                 bitmap = PyBitmap()
                 if bitmap.LoadImageByDCRaw(path):
                     bitmap.Decode(99, 99)
-            print settled(threads, before) == before''' % paths, OMP_NUM_THREADS='4'), ('True\n', ''))
+            print threads() == before''' % paths, OMP_NUM_THREADS='4'), ('True\n', ''))
+
+    def test_raw_files_develop_where_no_thread_can_be_started(self):
+        # As at a host's limit of threads, on the main thread and on one of the smallest stack, made before the limit.
+        paths = sorted(glob.glob(os.path.join(CASES, '*'))) + [
+            self.write('a.dng', make_dng(200, 150)), self.write('nested.dng', make_dng(nesting=8)),
+            self.write('dc20.kdc', make_kodak_dc20())]
+        code = '''if True:
+            import hashlib, thread, threading
+            import test_codec_server
+            from support import PyBitmap
+            from test_small_stacks import SMALLEST_STACK
+
+            def answers():
+                results = []
+                for path in %r:
+                    for load in PyBitmap.Load, PyBitmap.LoadImageByDCRaw:
+                        bitmap = PyBitmap()
+                        pixels = load(bitmap, path) and bitmap.Decode(0, 0)[2]
+                        results.append(hashlib.md5(pixels).hexdigest() if pixels else None)
+                return results
+
+            threading.stack_size(SMALLEST_STACK)
+            start, on_small_stack = threading.Event(), []
+            worker = threading.Thread(target=lambda: (start.wait(), on_small_stack.append(answers())))
+            worker.start()
+            if %r:
+                test_codec_server.refuse_threads()
+                try:
+                    thread.start_new_thread(lambda: None, ())
+                except thread.error:
+                    print 'refused',
+            print answers(),
+            start.set()
+            worker.join()
+            print on_small_stack[0]'''
+        free, refused = (self.run_python(code % (paths, refuse))[0] for refuse in (False, True))
+        self.assertEqual(refused, 'refused ' + free)
+        self.assertGreaterEqual(free.count("'"), 2 * 2 * 12)
 
     @unittest.skipIf(SANITIZED, 'the sanitizers need terabytes of address space')
     def test_raw_files_develop_or_fail_under_any_address_space_limit(self):
@@ -311,6 +408,36 @@ class InAProcess(TestCase):
             outcomes = out.split()
             self.assertEqual((outcomes[0], outcomes[-1]), ('failed', expected), shrink)
             self.assertEqual(set(outcomes), {'failed', expected}, shrink)
+
+    @unittest.skipIf(SANITIZED, 'the sanitizers need terabytes of address space')
+    def test_raw_files_develop_or_fail_under_any_address_space_limit_from_the_start(self):
+        # The limit is set before the module is imported, so that it also bounds what the module sets up.
+        loads = [('Load', self.write('a.dng', make_dng())), ('Load', self.write('dc20.kdc', make_kodak_dc20())),
+                 ('LoadImageByDCRaw', self.path('a.dng'))]
+        code = '''if True:
+            import resource
+            resource.setrlimit(resource.RLIMIT_AS, (%d << 20, resource.RLIM_INFINITY))
+            try:
+                import hashlib
+                from support import PyBitmap
+            except (ImportError, MemoryError):
+                PyBitmap = None
+            for load, path in %r:
+                try:
+                    bitmap = PyBitmap()
+                    pixels = getattr(bitmap, load)(path) and bitmap.Decode(0, 0)[2]
+                    print hashlib.md5(pixels).hexdigest() if pixels else 'failed',
+                except (TypeError, MemoryError):
+                    print 'failed','''
+        expected = self.run_python(code % (1 << 16, loads))[0].split()
+        self.assertNotIn('failed', expected)
+        for megabytes in range(20, 401, 12):
+            outcomes = self.run_python(code % (megabytes, loads))[0].split()
+            self.assertEqual(len(outcomes), len(loads), megabytes)
+            for outcome, developed_picture in zip(outcomes, expected):
+                self.assertIn(outcome, ('failed', developed_picture), megabytes)
+            if megabytes >= 200:
+                self.assertEqual(outcomes, expected, megabytes)
 
     def test_forking_and_exiting_while_threads_are_in_the_server(self):
         paths = [os.path.join(CASES, name) for name in ('texts.jpg', 'texts.dng', 'canon.jpg')]

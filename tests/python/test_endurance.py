@@ -12,7 +12,7 @@ import unittest
 from dng import make_dng
 from fixtures import grey_png, mpo
 from support import (CODEC_SERVER, GDIPLUS, IJL, SANITIZED, WIC, AlphaBlender, Picture, PyBitmap, TestCase, WebServer,
-                     encode, exiftool, qz, read, settled, start_and_end_a_thread)
+                     encode, exiftool, qz, read)
 
 LOADS = [
     lambda b: b.Load(u'a.jpg', False, True, CODEC_SERVER),
@@ -65,11 +65,9 @@ def threads_from_a_cold_start():
 
 
 def no_thread_outlives_a_call():
-    start_and_end_a_thread()
-    before = count_of('task')
     for load in LOADS:
         use(load)
-        assert settled(lambda: count_of('task'), before) == before
+        assert count_of('task') == 1
 
 
 def exit_with_threads_at_work():
