@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <libdeflate.h>
+#include <limits>
+#include <optional>
 
 namespace formats {
 namespace {
@@ -15,32 +17,9 @@ Sample Swapped(Sample sample)
         return __builtin_bswap32(sample);
 }
 
-/// The checksum of `count` samples as the file stores them: differenced along each row of `rowSamples` samples, with
-/// a step of `step`, when `differenced`; in the other byte order when `swapped`.
-template <class Sample>
-DWORD StoredChecksum(const BYTE* decoded, std::size_t count, std::size_t rowSamples, std::size_t step, bool differenced,
-                     bool swapped)
-{
-    if (!differenced && !swapped)
-        return libdeflate_adler32(1, decoded, count * sizeof(Sample));
-    std::vector<Sample> row(rowSamples);
-    DWORD checksum = 1;
-    for (std::size_t start = 0; start < count; start += rowSamples) {
-        const std::size_t length = std::min(rowSamples, count - start);
-        const auto* samples = reinterpret_cast<const Sample*>(decoded) + start;
-        const std::size_t kept = differenced ? std::min(step, length) : length;
-        std::copy_n(samples, kept, row.data());
-        for (std::size_t i = kept; i < length; ++i)
-            row[i] = static_cast<Sample>(samples[i] - samples[i - step]);
-        if (swapped)
-            std::ranges::transform(row.begin(), row.begin() + length, row.begin(), Swapped<Sample>);
-        checksum = libdeflate_adler32(checksum, row.data(), length * sizeof(Sample));
-    }
-    return checksum;
-}
-
-/// How the samples that the library decodes from a strip of `tiff` are stored: where that takes more than undoing a
-/// horizontal predictor or a swap of byte order, nothing, and their checksum is not taken.
+/// How the samples that zlib inflates from a block of `tiff` are stored, where that takes no more than undoing a
+/// horizontal predictor or a swap of byte order: each row of `rowSize` bytes holds samples of `bits`, differenced
+/// with a step of `step` samples when `differenced`, in the other byte order when `swapped`.
 struct StoredSamples
 {
     int bits; ///< 8 where neither is undone
@@ -60,53 +39,76 @@ struct StoredSamples
         const bool differenced = predictor == PREDICTOR_HORIZONTAL;
         const bool swapped = TIFFIsByteSwapped(tiff) && bits > 8;
         const int unit = differenced || swapped ? bits : 8;
-        const UINT64 rowSize = TIFFScanlineSize64(tiff);
+        const UINT64 rowSize = TIFFIsTiled(tiff) ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff);
+        const std::size_t step = planar == PLANARCONFIG_SEPARATE ? 1U : samples;
         if (fillOrder != FILLORDER_MSB2LSB || (predictor != PREDICTOR_NONE && !differenced) || rowSize == 0 ||
-            (unit != 8 && unit != 16 && unit != 32) || rowSize % (unit / 8) != 0)
+            step == 0 || (unit != 8 && unit != 16 && unit != 32) || rowSize % (unit / 8 * step) != 0)
             return std::nullopt;
-        return StoredSamples{unit, differenced, swapped, rowSize, planar == PLANARCONFIG_SEPARATE ? 1U : samples};
+        return StoredSamples{unit, differenced, swapped, rowSize, step};
     }
 
-    /// The checksum of the inflated data that the library turned into `size` bytes of `decoded`.
-    std::optional<DWORD> Checksum(const BYTE* decoded, UINT64 size) const
+    /// Turns the `size` bytes of `samples` into what the library makes of them; false where it would refuse them.
+    bool Restore(BYTE* samples, UINT64 size) const
     {
+        if (!differenced && !swapped)
+            return true;
         if (size % rowSize != 0)
-            return std::nullopt;
+            return false;
         switch (bits) {
         case 8:
-            return StoredChecksum<BYTE>(decoded, size, rowSize, step, differenced, false);
+            RestoreRows<BYTE>(samples, size);
+            break;
         case 16:
-            return StoredChecksum<WORD>(decoded, size / 2, rowSize / 2, step, differenced, swapped);
+            RestoreRows<WORD>(samples, size);
+            break;
         default:
-            return StoredChecksum<DWORD>(decoded, size / 4, rowSize / 4, step, differenced, swapped);
+            RestoreRows<DWORD>(samples, size);
+            break;
+        }
+        return true;
+    }
+
+    template <class Sample>
+    void RestoreRows(BYTE* bytes, UINT64 size) const
+    {
+        const std::size_t count = rowSize / sizeof(Sample);
+        for (UINT64 start = 0; start < size; start += rowSize) {
+            auto* row = reinterpret_cast<Sample*>(bytes + start);
+            if (swapped)
+                std::transform(row, row + count, row, Swapped<Sample>);
+            for (std::size_t i = differenced ? step : count; i < count; ++i)
+                row[i] = static_cast<Sample>(row[i] + row[i - step]);
         }
     }
 };
 
 } // namespace
 
-tmsize_t ReadDeflateStrip(TIFF* tiff, DWORD index, BYTE* samples, UINT64 size, std::optional<DWORD> trailer)
+TiffInflater::~TiffInflater()
 {
-    int kept = DEFLATE_SUBCODEC_LIBDEFLATE;
-    TIFFGetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, &kept);
-    const auto read = [&](int subcodec) {
-        std::fill_n(samples, size, BYTE{0});
-        TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, subcodec);
-        const tmsize_t count = TIFFReadEncodedStrip(tiff, index, samples, static_cast<tmsize_t>(size));
-        TIFFSetField(tiff, TIFFTAG_DEFLATE_SUBCODEC, kept);
-        return count;
-    };
-    // Where the checksum cannot be taken, libdeflate's answer is not worth having first.
-    const auto stored = trailer ? StoredSamples::Of(tiff) : std::nullopt;
-    const tmsize_t fast = stored ? read(DEFLATE_SUBCODEC_LIBDEFLATE) : 0;
-    if (fast > 0 && stored->Checksum(samples, fast) == trailer)
-        return fast;
-    const tmsize_t exact = read(DEFLATE_SUBCODEC_ZLIB);
-    if (exact > 0 || (stored && fast <= 0))
-        return exact;
-    // Damage that zlib stops at and libdeflate passes over, such as a run too long for the strip that reaches back
-    // too far: the library's answer stands, as it always did.
-    return read(DEFLATE_SUBCODEC_LIBDEFLATE);
+    if (m_decompressor != nullptr)
+        libdeflate_free_decompressor(m_decompressor);
+}
+
+bool TiffInflater::Inflate(TIFF* tiff, DWORD index, BYTE* samples, UINT64 size)
+{
+    const auto stored = StoredSamples::Of(tiff);
+    const UINT64 count = TIFFGetStrileByteCount(tiff, index);
+    if (!stored || count == 0 || count > static_cast<UINT64>(std::numeric_limits<tmsize_t>::max()))
+        return false;
+    if (m_decompressor == nullptr)
+        m_decompressor = libdeflate_alloc_decompressor();
+    if (m_decompressor == nullptr)
+        return false;
+    m_stored.resize(count);
+    const auto bytes = static_cast<tmsize_t>(count);
+    const tmsize_t read = TIFFIsTiled(tiff) ? TIFFReadRawTile(tiff, index, m_stored.data(), bytes)
+                                            : TIFFReadRawStrip(tiff, index, m_stored.data(), bytes);
+    // Only a stream of just the block's size, whose checksum libdeflate has checked, is read alike by zlib.
+    return read == bytes &&
+           libdeflate_zlib_decompress(m_decompressor, m_stored.data(), count, samples, size, nullptr) ==
+               LIBDEFLATE_SUCCESS &&
+           stored->Restore(samples, size);
 }
 
 } // namespace formats
