@@ -67,7 +67,7 @@ class TiffDecoder final : public Decoder
 {
 public:
     TiffDecoder(const Input& input, UINT64 largestStrip)
-        : m_input(input), m_largestStrip(largestStrip), m_stream(input), m_tiff(Open(m_stream))
+        : m_input(input), m_stream(input), m_tiff(Open(m_stream))
     {
         Require(m_tiff != nullptr);
         const auto compression = Field<WORD>(TIFFTAG_COMPRESSION);
@@ -298,7 +298,6 @@ private:
     }
 
     const Input& m_input;
-    UINT64 m_largestStrip;
     InputStream m_stream;
     TiffStream::Handle m_tiff;
     bool m_planar = false;

@@ -473,6 +473,121 @@ INT64 PeakAddedBy(Step step)
     return peak() - before;
 }
 
+/// What decoding `file` with strips of more than `largestWholeStrip` bytes read row by row adds to the peak, beyond
+/// the decoder and the pixels; and the pixels, unless it fails.
+std::pair<std::optional<Pixels>, INT64> DecodingPeak(const Bytes& file, UINT64 largestWholeStrip)
+{
+    const auto source = formats::Source::FromMemory(file);
+    std::unique_ptr<formats::Input> input;
+    EXPECT_EQ(source.Open(input), formats::Status::Ok);
+    Pixels pixels;
+    std::unique_ptr<formats::Decoder> decoder;
+    if (formats::StatusOf([&] { decoder = formats::OpenTiff(*input, largestWholeStrip); }) != formats::Status::Ok)
+        return {std::nullopt, 0};
+    const auto [width, height] = decoder->GetHeader().size;
+    pixels.assign(std::size_t{1} * width * height, 1); // resident before the peak is taken
+    formats::Status status = formats::Status::Ok;
+    const INT64 added = PeakAddedBy([&] {
+        status = formats::StatusOf([&] {
+            decoder->Decode(
+                {reinterpret_cast<BYTE*>(pixels.data()), width, height, 4 * width, primitives::Layout::Bgra32});
+        });
+    });
+    return {status == formats::Status::Ok ? std::optional(pixels) : std::nullopt, added};
+}
+
+TEST(Tiff, DamagedStripsCostNoMoreThanSoundOnes)
+{
+    // One deflate strip, whose first block the damage makes one of no type: a row that fails fails the reading on
+    // either road, instead of bringing its strip whole, held a second time.
+    const auto oneStrip = [](int bits, int samples) {
+        const Bytes deflated = Deflated(Samples(1500 * 1500 * samples * bits / 8, 3));
+        const Fields fields{{kWidth, {1500}},
+                            {kHeight, {1500}},
+                            {kCompression, {8}},
+                            {kBits, std::vector<INT64>(samples, bits)},
+                            {kSamples, {samples}},
+                            {kExtraSamples, {samples > 3 ? 2 : 0}}};
+        return std::pair{Tiff(fields, {deflated}), Tiff(fields, {Patch(deflated, 2, {0xFF})})};
+    };
+    constexpr INT64 kPicture = 1500 * 1500 * 4;
+    for (const auto& [name, bits, samples] : {std::tuple{"RGBA of 16 bits", 16, 4}, std::tuple{"RGB of 8 bits", 8, 3}}) {
+        const auto [sound, damaged] = oneStrip(bits, samples);
+        EXPECT_TRUE(ReadByEveryRoad(damaged).empty()) << name;
+        for (const UINT64 largestWholeStrip : {formats::kLargestWholeStrip, kEveryStripWhole}) {
+            const auto [pixels, soundPeak] = DecodingPeak(sound, largestWholeStrip);
+            ASSERT_TRUE(pixels.has_value()) << name;
+            const auto [none, damagedPeak] = DecodingPeak(damaged, largestWholeStrip);
+            EXPECT_FALSE(none.has_value()) << name;
+            EXPECT_LE(damagedPeak, soundPeak + kPicture * 5 / 4) << name << ", " << largestWholeStrip;
+        }
+    }
+
+    // A strip that the file does not hold is not sized before it is read: 64 samples of 16 bits a pixel in strips
+    // of PackBits that lie past the end of the file, or of no data at all.
+    const Fields deep{{kWidth, {600}},  {kHeight, {600}},  {kCompression, {32773}},
+                      {kModel, {1}},    {kBits, {16}},     {kSamples, {64}},
+                      {kRowsPerStrip, {300}}};
+    Bytes pastTheEnd = Tiff(deep, {Noise(1000), Noise(1000)});
+    const Bytes missing = Tiff(deep, {{}, {}});
+    pastTheEnd.resize(pastTheEnd.size() - 500);
+    for (const Bytes& file : {pastTheEnd, missing}) {
+        for (const UINT64 largestWholeStrip : {formats::kLargestWholeStrip, kEveryStripByRow}) {
+            const auto [pixels, peak] = DecodingPeak(file, largestWholeStrip);
+            EXPECT_FALSE(pixels.has_value());
+            EXPECT_LE(peak, 600 * 600 * 4 * 5 / 4);
+        }
+    }
+}
+
+TEST(Tiff, SampleCountsThatNoPictureHasAreRefused)
+{
+    // 590 white rows of fax group 4, a bit each.
+    const auto fax = [](INT64 width, INT64 height, INT64 samples, Bytes strip) {
+        return Tiff({{kWidth, {width}},
+                     {kHeight, {height}},
+                     {kCompression, {4}},
+                     {kModel, {0}},
+                     {kBits, {1}},
+                     {kSamples, {samples}}},
+                    {std::move(strip)});
+    };
+    const Bytes white(74, 0xFF);
+    EXPECT_EQ(Decode(fax(88, 590, 1, white)), Pixels(88 * 590, kWhite));
+    // The fax codecs code one sample a pixel: the library would clear and skip the rest of each row.
+    for (const INT64 samples : {65535, 34305, 2})
+        EXPECT_EQ(HeaderStatus(fax(88, 590, samples, white)), formats::Status::Corrupt) << samples;
+    Bytes lying = fax(3307, 4677, 1000, Noise(8));
+    EXPECT_EQ(HeaderStatus(lying), formats::Status::Corrupt);
+
+    // A few dozen samples at the most, whatever the codec.
+    const auto extra = [](INT64 samples) {
+        return Tiff({{kModel, {1}}, {kSamples, {samples}}, {kExtraSamples, {0}}}, {Noise(samples, 4)});
+    };
+    EXPECT_EQ(Decode(extra(64)).size(), 1U);
+    EXPECT_EQ(HeaderStatus(extra(65)), formats::Status::Corrupt);
+}
+
+TEST(Tiff, AForgedDeflateTrailerReadsAsZlibReadsIt)
+{
+    // A grey strip of 12 rows whose data goes on with a run that the end of the strip cuts: libdeflate leaves the run
+    // unwritten, and the trailer is forged to be the checksum of what it leaves.
+    const Bytes noise = Noise(400, 7);
+    const Bytes repeated = Join({noise, Cut(noise, 160)});
+    Bytes left = Cut(repeated, 400);
+    left.resize(480);
+    const auto checksum = static_cast<INT64>(adler32(1, left.data(), left.size()));
+    Bytes deflated = Deflated(repeated);
+    deflated = Patch(deflated, deflated.size() - 4, Numbers(4, {checksum}, true));
+    const Bytes file = Tiff(
+        {{kWidth, {40}}, {kHeight, {12}}, {kCompression, {8}}, {kModel, {1}}, {kSamples, {1}}, {kBits, {8}}},
+        {deflated});
+    Pixels expected;
+    for (std::size_t i = 0; i < 480; ++i)
+        expected.push_back(kBlack | repeated[i] * 0x010101U);
+    EXPECT_EQ(ReadByEveryRoad(file), expected);
+}
+
 TEST(Tiff, PlanesWithHugeJpegTablesAreReadByStrip)
 {
     // The one large field that each plane's handle needs again. Tables far larger than real ones would be held once a
