@@ -67,8 +67,13 @@ struct TiffBlocks::PlaneRows
 
 TiffBlocks::TiffBlocks(const Input& input, TIFF* tiff, primitives::Size block, UINT64 rowSize, UINT64 memoryLimit,
                        UINT64 largestStrip)
-    : m_input(input), m_tiff(tiff), m_block(block), m_rowSize(rowSize), m_memoryLimit(memoryLimit),
-      m_largestStrip(largestStrip), m_compression(Field<WORD>(TIFFTAG_COMPRESSION))
+    : m_input(input),
+      m_tiff(tiff),
+      m_block(block),
+      m_rowSize(rowSize),
+      m_memoryLimit(memoryLimit),
+      m_largestStrip(largestStrip),
+      m_compression(Field<WORD>(TIFFTAG_COMPRESSION))
 {
     // The library reads what is left to it as zlib reads it; see TiffInflater.
     if (IsDeflate(m_compression))

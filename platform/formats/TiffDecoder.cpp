@@ -66,8 +66,7 @@ constexpr WORD kMostSamples = 64;
 class TiffDecoder final : public Decoder
 {
 public:
-    TiffDecoder(const Input& input, UINT64 largestStrip)
-        : m_input(input), m_stream(input), m_tiff(Open(m_stream))
+    TiffDecoder(const Input& input, UINT64 largestStrip) : m_input(input), m_stream(input), m_tiff(Open(m_stream))
     {
         Require(m_tiff != nullptr);
         const auto compression = Field<WORD>(TIFFTAG_COMPRESSION);

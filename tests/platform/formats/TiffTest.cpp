@@ -502,16 +502,14 @@ TEST(Tiff, DamagedStripsCostNoMoreThanSoundOnes)
     // either road, instead of bringing its strip whole, held a second time.
     const auto oneStrip = [](int bits, int samples) {
         const Bytes deflated = Deflated(Samples(1500 * 1500 * samples * bits / 8, 3));
-        const Fields fields{{kWidth, {1500}},
-                            {kHeight, {1500}},
-                            {kCompression, {8}},
-                            {kBits, std::vector<INT64>(samples, bits)},
-                            {kSamples, {samples}},
-                            {kExtraSamples, {samples > 3 ? 2 : 0}}};
+        const Fields fields{{kWidth, {1500}},      {kHeight, {1500}},
+                            {kCompression, {8}},   {kBits, std::vector<INT64>(samples, bits)},
+                            {kSamples, {samples}}, {kExtraSamples, {samples > 3 ? 2 : 0}}};
         return std::pair{Tiff(fields, {deflated}), Tiff(fields, {Patch(deflated, 2, {0xFF})})};
     };
     constexpr INT64 kPicture = 1500 * 1500 * 4;
-    for (const auto& [name, bits, samples] : {std::tuple{"RGBA of 16 bits", 16, 4}, std::tuple{"RGB of 8 bits", 8, 3}}) {
+    for (const auto& [name, bits, samples] :
+         {std::tuple{"RGBA of 16 bits", 16, 4}, std::tuple{"RGB of 8 bits", 8, 3}}) {
         const auto [sound, damaged] = oneStrip(bits, samples);
         EXPECT_TRUE(ReadByEveryRoad(damaged).empty()) << name;
         for (const UINT64 largestWholeStrip : {formats::kLargestWholeStrip, kEveryStripWhole}) {
@@ -525,9 +523,8 @@ TEST(Tiff, DamagedStripsCostNoMoreThanSoundOnes)
 
     // A strip that the file does not hold is not sized before it is read: 64 samples of 16 bits a pixel in strips
     // of PackBits that lie past the end of the file, or of no data at all.
-    const Fields deep{{kWidth, {600}},  {kHeight, {600}},  {kCompression, {32773}},
-                      {kModel, {1}},    {kBits, {16}},     {kSamples, {64}},
-                      {kRowsPerStrip, {300}}};
+    const Fields deep{{kWidth, {600}}, {kHeight, {600}}, {kCompression, {32773}}, {kModel, {1}},
+                      {kBits, {16}},   {kSamples, {64}}, {kRowsPerStrip, {300}}};
     Bytes pastTheEnd = Tiff(deep, {Noise(1000), Noise(1000)});
     const Bytes missing = Tiff(deep, {{}, {}});
     pastTheEnd.resize(pastTheEnd.size() - 500);
@@ -579,9 +576,9 @@ TEST(Tiff, AForgedDeflateTrailerReadsAsZlibReadsIt)
     const auto checksum = static_cast<INT64>(adler32(1, left.data(), left.size()));
     Bytes deflated = Deflated(repeated);
     deflated = Patch(deflated, deflated.size() - 4, Numbers(4, {checksum}, true));
-    const Bytes file = Tiff(
-        {{kWidth, {40}}, {kHeight, {12}}, {kCompression, {8}}, {kModel, {1}}, {kSamples, {1}}, {kBits, {8}}},
-        {deflated});
+    const Bytes file =
+        Tiff({{kWidth, {40}}, {kHeight, {12}}, {kCompression, {8}}, {kModel, {1}}, {kSamples, {1}}, {kBits, {8}}},
+             {deflated});
     Pixels expected;
     for (std::size_t i = 0; i < 480; ++i)
         expected.push_back(kBlack | repeated[i] * 0x010101U);
