@@ -3,6 +3,7 @@
 #include "tests/platform/formats/Fixtures.h"
 
 #include <fstream>
+#include <libdeflate.h>
 #include <map>
 #include <tiffio.h>
 #include <zlib.h>
@@ -571,10 +572,15 @@ TEST(Tiff, AForgedDeflateTrailerReadsAsZlibReadsIt)
     // unwritten, and the trailer is forged to be the checksum of what it leaves.
     const Bytes noise = Noise(400, 7);
     const Bytes repeated = Join({noise, Cut(noise, 160)});
-    Bytes left = Cut(repeated, 400);
-    left.resize(480);
-    const auto checksum = static_cast<INT64>(adler32(1, left.data(), left.size()));
     Bytes deflated = Deflated(repeated);
+    Bytes left(480);
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    ASSERT_EQ(
+        libdeflate_zlib_decompress(inflater.get(), deflated.data(), deflated.size(), left.data(), left.size(), nullptr),
+        LIBDEFLATE_INSUFFICIENT_SPACE);
+    ASSERT_NE(left, Cut(repeated, 480));
+    const auto checksum = static_cast<INT64>(adler32(1, left.data(), left.size()));
     deflated = Patch(deflated, deflated.size() - 4, Numbers(4, {checksum}, true));
     const Bytes file =
         Tiff({{kWidth, {40}}, {kHeight, {12}}, {kCompression, {8}}, {kModel, {1}}, {kSamples, {1}}, {kBits, {8}}},
