@@ -1,6 +1,7 @@
 #include "platform/formats/TiffInflate.h"
 
 #include <algorithm>
+#include <array>
 #include <libdeflate.h>
 #include <limits>
 #include <optional>
@@ -76,8 +77,34 @@ struct StoredSamples
             auto* row = reinterpret_cast<Sample*>(bytes + start);
             if (swapped)
                 std::transform(row, row + count, row, Swapped<Sample>);
-            for (std::size_t i = differenced ? step : count; i < count; ++i)
-                row[i] = static_cast<Sample>(row[i] + row[i - step]);
+            if (!differenced)
+                continue;
+            switch (step) {
+            case 1:
+                Accumulate<Sample, 1>(row, count);
+                break;
+            case 3:
+                Accumulate<Sample, 3>(row, count);
+                break;
+            case 4:
+                Accumulate<Sample, 4>(row, count);
+                break;
+            default:
+                for (std::size_t i = step; i < count; ++i)
+                    row[i] = static_cast<Sample>(row[i] + row[i - step]);
+            }
+        }
+    }
+
+    /// Sums each sample of a row of `count` (a multiple of `Step`) with the same sample of the pixel before.
+    template <class Sample, std::size_t Step>
+    static void Accumulate(Sample* row, std::size_t count)
+    {
+        std::array<Sample, Step> last{};
+        std::copy_n(row, Step, last.begin());
+        for (std::size_t i = Step; i < count; i += Step) {
+            for (std::size_t k = 0; k < Step; ++k)
+                row[i + k] = last[k] = static_cast<Sample>(row[i + k] + last[k]);
         }
     }
 };

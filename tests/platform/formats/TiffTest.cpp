@@ -236,6 +236,55 @@ TEST(Tiff, RarerColourModelsInLargeStripsAreConvertedAsTheLibraryDoes)
     }
 }
 
+/// `samples` of `bits` in the byte order asked for, differenced along rows of `rowSamples` with a step of `step`.
+Bytes Differenced(const Bytes& samples, int bits, std::size_t rowSamples, std::size_t step, bool bigEndian)
+{
+    const std::size_t size = bits / 8;
+    const auto at = [&](const Bytes& bytes, std::size_t i) {
+        UINT64 value = 0;
+        for (std::size_t b = 0; b < size; ++b)
+            value |= UINT64{bytes[i * size + b]} << 8 * (bigEndian ? size - 1 - b : b);
+        return value;
+    };
+    Bytes differenced(samples.size());
+    const UINT64 mask = (UINT64{1} << bits) - 1;
+    for (std::size_t i = 0; i < samples.size() / size; ++i) {
+        const UINT64 value = i % rowSamples < step ? at(samples, i) : (at(samples, i) - at(samples, i - step)) & mask;
+        for (std::size_t b = 0; b < size; ++b)
+            differenced[i * size + b] = static_cast<BYTE>(value >> 8 * (bigEndian ? size - 1 - b : b));
+    }
+    return differenced;
+}
+
+TEST(Tiff, APredictorIsUndoneOnEitherRoad)
+{
+    const std::tuple<const char*, int, int, bool> cases[] = {
+        {"grey of 8 bits", 8, 1, false},
+        {"RGB of 8 bits", 8, 3, false},
+        {"RGBA of 8 bits", 8, 4, false},
+        {"RGB of 16 bits, big-endian", 16, 3, true},
+        {"grey of 16 bits, little-endian", 16, 1, false},
+        {"grey of 32 bits, big-endian", 32, 1, true},
+        {"grey and alpha of 16 bits", 16, 2, true},
+    };
+    for (const auto& [name, bits, samples, bigEndian] : cases) {
+        const Bytes stored = Samples(std::size_t{64} * 8 * samples * bits / 8, 11);
+        Fields fields{{kWidth, {64}},
+                      {kHeight, {8}},
+                      {kCompression, {8}},
+                      {kModel, {samples < 3 ? 1 : 2}},
+                      {kBits, std::vector<INT64>(samples, bits)},
+                      {kSamples, {samples}}};
+        if (samples == 2 || samples == 4)
+            fields[kExtraSamples] = {2};
+        const Pixels plain = ReadByEveryRoad(Tiff(fields, {Deflated(stored)}, bigEndian));
+        ASSERT_EQ(plain.size(), 64U * 8) << name;
+        fields[kPredictor] = {2};
+        const Bytes differenced = Differenced(stored, bits, std::size_t{64} * samples, samples, bigEndian);
+        EXPECT_EQ(ReadByEveryRoad(Tiff(fields, {Deflated(differenced)}, bigEndian)), plain) << name;
+    }
+}
+
 TEST(Tiff, TilesAreCutAtTheEdges)
 {
     std::vector<Bytes> tiles;
