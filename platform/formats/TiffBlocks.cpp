@@ -110,23 +110,35 @@ void TiffBlocks::RequireListed(DWORD index) const
     Require(TIFFGetStrileOffset(m_tiff, index) != 0 || m_compression != COMPRESSION_NONE);
 }
 
-/// The library fails a block whose data the file does not hold, once it comes to it: uncompressed, the block's
-/// samples, and otherwise its stated data (cut where it states far more than the block could need).
+/// The library fails a block whose data the file does not hold, once it comes to it.
 void TiffBlocks::RequireEveryBlockHeld() const
 {
     const bool tiled = TIFFIsTiled(m_tiff);
     const DWORD blocks = tiled ? TIFFNumberOfTiles(m_tiff) : TIFFNumberOfStrips(m_tiff);
     const UINT64 fileSize = m_input.Size();
     for (DWORD index = 0; index < blocks; ++index) {
-        const UINT64 size = tiled ? TIFFTileSize64(m_tiff) : StripSize(m_tiff, index);
-        UINT64 count = TIFFGetStrileByteCount(m_tiff, index);
-        if (m_compression == COMPRESSION_NONE)
-            count = size;
-        else if (count > (1 << 20) && (count - 4096) / 10 > size)
-            count = size * 10 + 4096;
+        const UINT64 count = StoredCount(index, tiled ? TIFFTileSize64(m_tiff) : StripSize(m_tiff, index));
         const UINT64 offset = TIFFGetStrileOffset(m_tiff, index);
         Require(count != 0 && offset <= fileSize && count <= fileSize - offset);
     }
+}
+
+UINT64 TiffBlocks::StoredCount(DWORD index, UINT64 size) const
+{
+    const UINT64 count = TIFFGetStrileByteCount(m_tiff, index);
+    if (m_compression == COMPRESSION_NONE)
+        return size;
+    return count > (1 << 20) && (count - 4096) / 10 > size ? size * 10 + 4096 : count;
+}
+
+bool TiffBlocks::KeepBeforeOverrun(DWORD index, UINT64 blockSize, UINT64 from, std::span<BYTE> kept) const
+{
+    if (!IsDeflate(m_compression))
+        return false;
+    std::ranges::fill(kept, BYTE{0});
+    return WrittenBeforeOverrun(m_input, TIFFGetStrileOffset(m_tiff, index), StoredCount(index, blockSize), blockSize,
+                                from, kept) &&
+           TiffInflater::Restore(m_tiff, kept.data(), kept.size());
 }
 
 void TiffBlocks::ReadBlock(DWORD index, BYTE* samples, UINT64 size, UINT64 blockSize)
@@ -138,8 +150,10 @@ void TiffBlocks::ReadBlock(DWORD index, BYTE* samples, UINT64 size, UINT64 block
     }
     std::fill_n(samples, size, BYTE{0});
     const auto capacity = static_cast<tmsize_t>(size);
-    Require((TIFFIsTiled(m_tiff) ? TIFFReadEncodedTile(m_tiff, index, samples, capacity)
-                                 : TIFFReadEncodedStrip(m_tiff, index, samples, capacity)) > 0);
+    if ((TIFFIsTiled(m_tiff) ? TIFFReadEncodedTile(m_tiff, index, samples, capacity)
+                             : TIFFReadEncodedStrip(m_tiff, index, samples, capacity)) > 0)
+        return;
+    Require(blockSize <= size && KeepBeforeOverrun(index, blockSize, 0, {samples, blockSize}));
 }
 
 /// The rows that the JPEG picture in strip `index` has: beyond them, a whole read of the strip leaves its rows as they
@@ -194,7 +208,12 @@ void TiffBlocks::ReadRow(PlaneRows& rows, int y, BYTE* row) const
         return;
     if (m_compression == COMPRESSION_NONE)
         return ReadStoredRow(strip, y - rows.firstRow, row);
-    Require(TIFFReadScanline(rows.tiff, row, y, rows.plane) > 0);
+    if (TIFFReadScanline(rows.tiff, row, y, rows.plane) > 0)
+        return;
+    // As a whole read of the strip has it, or fails.
+    const UINT64 first = UINT64{1} * (y - rows.firstRow) * m_rowSize;
+    Require(KeepBeforeOverrun(strip, StripSize(rows.tiff, strip), first, {row, m_rowSize}));
+    rows.heldRows = y - rows.firstRow + 1;
 }
 
 void TiffBlocks::ReadRows(int planes, int group, int height, bool rowByRow, const VisitRows& visit)

@@ -15,7 +15,8 @@ namespace formats {
 /// - a block whose data is missing or lies past the end of the file fails the reading before anything is sized for
 ///   it, as the library would fail once it came to it;
 /// - a block that its codec cannot decode in full fails the reading, on either road (zlib's reading of a deflate
-///   strip does not depend on how its output is split into rows);
+///   strip does not depend on how its output is split into rows), but for a deflate block whose data zlib stops at
+///   in a match that runs past the block's end: that keeps what zlib wrote before, as the library always read it;
 /// - the rows of a JPEG strip beyond the height of the picture that its data holds read as zeros, as the library
 ///   leaves them when it reads the strip whole.
 /// A damaged block therefore costs no more than a sound one, and its time follows the bytes that the file holds.
@@ -57,6 +58,12 @@ private:
     /// For a block that is not listed, the library would hand out the start of the file.
     void RequireListed(DWORD index) const;
     void RequireEveryBlockHeld() const;
+    /// The bytes of block `index`, of `size` bytes decoded, that the library reads.
+    UINT64 StoredCount(DWORD index, UINT64 size) const;
+    /// Where zlib stops in deflate block `index` of `blockSize` bytes at a match that runs past the block's end, the
+    /// block reads as the library read it whole with libdeflate: what zlib wrote before the match, and zeros. Hands
+    /// `kept` the block's bytes from `from` on, and answers whether it did.
+    bool KeepBeforeOverrun(DWORD index, UINT64 blockSize, UINT64 from, std::span<BYTE> kept) const;
     bool HasHugeJpegTables() const;
 
     /// Decodes block `index` whole into `samples`, which holds `size` bytes, of which the block fills `blockSize`.

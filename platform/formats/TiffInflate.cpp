@@ -5,6 +5,7 @@
 #include <libdeflate.h>
 #include <limits>
 #include <optional>
+#include <zlib.h>
 
 namespace formats {
 namespace {
@@ -43,7 +44,8 @@ struct StoredSamples
         const UINT64 rowSize = TIFFIsTiled(tiff) ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff);
         const std::size_t step = planar == PLANARCONFIG_SEPARATE ? 1U : samples;
         if (fillOrder != FILLORDER_MSB2LSB || (predictor != PREDICTOR_NONE && !differenced) || rowSize == 0 ||
-            step == 0 || (unit != 8 && unit != 16 && unit != 32) || rowSize % (unit / 8 * step) != 0)
+            step == 0 || (unit != 8 && unit != 16 && unit != 32) || rowSize % (unit / 8) != 0 ||
+            (differenced && rowSize % (unit / 8 * step) != 0))
             return std::nullopt;
         return StoredSamples{unit, differenced, swapped, rowSize, step};
     }
@@ -109,7 +111,125 @@ struct StoredSamples
     }
 };
 
+/// A raw inflation of the zlib stream in `count` bytes at `offset` of `input`, read a piece at a time.
+class Inflation
+{
+public:
+    Inflation(const Input& input, UINT64 offset, UINT64 count) : m_input(input), m_offset(offset), m_count(count)
+    {
+        m_good = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK;
+    }
+    Inflation(const Inflation&) = delete;
+    ~Inflation() { inflateEnd(&m_stream); }
+
+    /// Whether the stream has a header that zlib takes, which leaves the rest to a raw inflation.
+    bool Start()
+    {
+        std::array<BYTE, 2> header{};
+        if (!m_good || m_count < header.size() || m_input.ReadAt(m_offset, header) != header.size())
+            return false;
+        m_read = header.size();
+        return (header[0] & 0x0F) == Z_DEFLATED && (header[0] >> 4) <= 7 && (header[1] & 0x20) == 0 &&
+               (header[0] << 8 | header[1]) % 31 == 0;
+    }
+
+    /// Inflates into `output`, and answers zlib's answer; Z_BUF_ERROR where neither input nor output moved.
+    int Step(std::span<BYTE> output)
+    {
+        if (m_stream.avail_in == 0 && m_read < m_count) {
+            const std::size_t size = std::min<UINT64>(m_buffer.size(), m_count - m_read);
+            const std::size_t got = m_input.ReadAt(m_offset + m_read, std::span(m_buffer).first(size));
+            m_read = got == size ? m_read + size : m_count;
+            m_stream.next_in = m_buffer.data();
+            m_stream.avail_in = static_cast<uInt>(got);
+        }
+        m_stream.next_out = output.data();
+        m_stream.avail_out = static_cast<uInt>(output.size());
+        return inflate(&m_stream, Z_NO_FLUSH);
+    }
+
+    UINT64 Written() const { return m_stream.total_out; }
+    z_stream& Stream() { return m_stream; }
+
+private:
+    const Input& m_input;
+    UINT64 m_offset, m_count, m_read = 0;
+    z_stream m_stream{};
+    bool m_good = false;
+    std::vector<BYTE> m_buffer = std::vector<BYTE>(1 << 15);
+};
+
+/// Inflates the stream up to `limit` bytes written, or until zlib stops; hands what it writes from `from` on to
+/// `kept`, as far as it goes. Answers zlib's last answer.
+int InflateUpTo(Inflation& inflation, UINT64 limit, UINT64 from, std::span<BYTE> kept)
+{
+    std::vector<BYTE> scratch(1 << 14);
+    for (;;) {
+        const UINT64 written = inflation.Written();
+        if (written >= limit)
+            return Z_OK;
+        // Bytes to be kept are written in place; the others to the scratch buffer.
+        std::span<BYTE> output = std::span(scratch).first(std::min<UINT64>(scratch.size(), limit - written));
+        if (written < from)
+            output = output.first(std::min<UINT64>(output.size(), from - written));
+        else if (written - from < kept.size())
+            output =
+                kept.subspan(written - from).first(std::min<UINT64>(kept.size() - (written - from), limit - written));
+        const int answer = inflation.Step(output);
+        if (answer != Z_OK)
+            return answer;
+    }
+}
+
 } // namespace
+
+std::optional<UINT64> WrittenBeforeOverrun(const Input& input, UINT64 offset, UINT64 count, UINT64 size, UINT64 from,
+                                           std::span<BYTE> kept)
+{
+    // Where zlib stops.
+    UINT64 written = 0;
+    {
+        Inflation first(input, offset, count);
+        if (!first.Start() || InflateUpTo(first, size, from, kept) != Z_DATA_ERROR)
+            return std::nullopt;
+        written = first.Written();
+    }
+    // Again up to there, and then with no room, which leaves zlib in the match after it has decoded its length and
+    // distance, before it checks the distance. Anything else that zlib stops at, it stops at before.
+    Inflation again(input, offset, count);
+    std::array<BYTE, 1> room{};
+    if (!again.Start() || InflateUpTo(again, written, 0, {}) != Z_OK)
+        return std::nullopt;
+    for (int answer = Z_OK; answer == Z_OK;) {
+        answer = again.Step(std::span(room).first(0));
+        if (answer != Z_OK && answer != Z_BUF_ERROR)
+            return std::nullopt;
+    }
+    if (inflateMark(&again.Stream()) < 0)
+        return std::nullopt; // between blocks
+    // A window of a whole 32 KB makes any distance good, and the match is then written a byte at a time: the stream's
+    // mark counts its bytes until it ends.
+    static const std::array<BYTE, 1 << MAX_WBITS> kWindow{};
+    if (inflateSetDictionary(&again.Stream(), kWindow.data(), kWindow.size()) != Z_OK)
+        return std::nullopt;
+    UINT64 length = 0;
+    while (length <= size - written) {
+        const UINT64 before = again.Written();
+        const int answer = again.Step(room);
+        length += again.Written() - before;
+        if ((answer != Z_OK && answer != Z_STREAM_END) || again.Written() == before)
+            return std::nullopt;
+        if (static_cast<UINT64>(inflateMark(&again.Stream()) & 0xFFFF) != length)
+            break; // past its last byte, the mark is of the next code
+    }
+    return length > size - written ? std::optional(written) : std::nullopt;
+}
+
+bool TiffInflater::Restore(TIFF* tiff, BYTE* samples, UINT64 size)
+{
+    const auto stored = StoredSamples::Of(tiff);
+    return stored && stored->Restore(samples, size);
+}
 
 TiffInflater::~TiffInflater()
 {

@@ -3,6 +3,8 @@
 
 #include "platform/formats/TiffLibrary.h"
 
+#include <optional>
+
 struct libdeflate_decompressor;
 
 namespace formats {
@@ -24,9 +26,22 @@ public:
     /// another way: the library must read that block.
     bool Inflate(TIFF* tiff, DWORD index, BYTE* samples, UINT64 size);
 
+    /// Undoes a horizontal predictor and the other byte order in the `size` bytes of `samples`, whole rows of a block
+    /// of `tiff`, as the library would; false where they are stored in another way.
+    static bool Restore(TIFF* tiff, BYTE* samples, UINT64 size);
+
 private:
     libdeflate_decompressor* m_decompressor = nullptr;
     std::vector<BYTE> m_stored;
 };
+
+/// zlib stops at a match that reaches back before the start of the data. libdeflate measures a match against the room
+/// left before it looks at its distance, so it passes over such a match when it runs past the end of the block, and
+/// leaves it and all that follows unwritten; the library took that answer for a block read whole. Where zlib stops at
+/// such a match in the zlib stream of a block of `size` bytes (the `count` bytes at `offset` of `input`), this answers
+/// how many bytes zlib wrote before it, and copies those from `from` on into `kept`, as far as it goes. Nothing where
+/// zlib stops elsewhere, or not at all. It holds no more than zlib's window, whatever the block's size.
+std::optional<UINT64> WrittenBeforeOverrun(const Input& input, UINT64 offset, UINT64 count, UINT64 size, UINT64 from,
+                                           std::span<BYTE> kept);
 
 } // namespace formats

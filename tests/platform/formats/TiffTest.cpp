@@ -640,6 +640,64 @@ TEST(Tiff, AForgedDeflateTrailerReadsAsZlibReadsIt)
     EXPECT_EQ(ReadByEveryRoad(file), expected);
 }
 
+/// A zlib stream of `samples`, whose matches may reach back into `dictionary`, which the stream does not name: to a
+/// reader, those reach back before the start of the data.
+Bytes DeflatedAfter(const Bytes& dictionary, const Bytes& samples)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    deflateSetDictionary(&stream, dictionary.data(), static_cast<uInt>(dictionary.size()));
+    Bytes packed(deflateBound(&stream, samples.size()));
+    stream.next_in = const_cast<BYTE*>(samples.data());
+    stream.avail_in = static_cast<uInt>(samples.size());
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    const auto checksum = static_cast<INT64>(adler32(1, samples.data(), static_cast<uInt>(samples.size())));
+    return Join({{0x78, 0x9C}, packed, Numbers(4, {checksum}, true)});
+}
+
+TEST(Tiff, AMatchReachingBackBeforeTheDataAndPastTheStripsEndKeepsWhatCameBefore)
+{
+    // 400 bytes, and then a match of 200 into what the stream does not hold. zlib stops at it; libdeflate, which the
+    // library used, stops too where the match runs past the strip's end, but keeps what came before.
+    const Bytes dictionary = Noise(1000, 21);
+    const Bytes noise = Noise(400, 22);
+    const Bytes deflated = DeflatedAfter(dictionary, Join({noise, Cut(dictionary, 200)}));
+    const auto grey = [&](INT64 height, INT64 rowsPerStrip, Fields more = {}) {
+        more.merge(Fields{{kWidth, {40}},
+                          {kHeight, {height}},
+                          {kRowsPerStrip, {rowsPerStrip}},
+                          {kCompression, {8}},
+                          {kModel, {1}},
+                          {kSamples, {1}},
+                          {kBits, {8}}});
+        return Tiff(more, std::vector<Bytes>((height + rowsPerStrip - 1) / rowsPerStrip, deflated));
+    };
+    // What zlib writes of a strip of 480 bytes before it stops.
+    Bytes written(480);
+    uLongf size = written.size();
+    ASSERT_EQ(uncompress(written.data(), &size, deflated.data(), deflated.size()), Z_DATA_ERROR);
+    ASSERT_TRUE(std::equal(noise.begin(), noise.end(), written.begin()));
+    Pixels kept;
+    for (const BYTE sample : written)
+        kept.push_back(kBlack | sample * 0x010101U);
+    EXPECT_EQ(ReadByEveryRoad(grey(12, 12)), kept) << "one strip";
+    Pixels strips;
+    for (int strip = 0; strip < 3; ++strip)
+        strips.insert(strips.end(), kept.begin(), kept.end());
+    EXPECT_EQ(ReadByEveryRoad(grey(36, 12)), strips) << "three strips";
+    // Differenced, what is kept is summed as the library sums it.
+    const Pixels differenced =
+        ReadByEveryRoad(grey(4, 4, {{kSamples, {3}}, {kModel, {2}}, {kBits, {8, 8, 8}}, {kPredictor, {2}}}));
+    ASSERT_EQ(differenced.size(), 160U);
+    EXPECT_EQ(differenced[159], differenced[134]) << "the rest of the row repeats the last pixel kept";
+    // A match that the strip holds whole fails on either road, as it did.
+    EXPECT_EQ(ReadByEveryRoad(grey(20, 20)), Pixels{});
+}
+
 TEST(Tiff, PlanesWithHugeJpegTablesAreReadByStrip)
 {
     // The one large field that each plane's handle needs again. Tables far larger than real ones would be held once a
