@@ -252,10 +252,12 @@ bool TiffInflater::Inflate(TIFF* tiff, DWORD index, BYTE* samples, UINT64 size)
     const tmsize_t read = TIFFIsTiled(tiff) ? TIFFReadRawTile(tiff, index, m_stored.data(), bytes)
                                             : TIFFReadRawStrip(tiff, index, m_stored.data(), bytes);
     // Only a stream of just the block's size, whose checksum libdeflate has checked, is read alike by zlib.
-    return read == bytes &&
-           libdeflate_zlib_decompress(m_decompressor, m_stored.data(), count, samples, size, nullptr) ==
-               LIBDEFLATE_SUCCESS &&
-           stored->Restore(samples, size);
+    if (read == bytes && libdeflate_zlib_decompress(m_decompressor, m_stored.data(), count, samples, size, nullptr) ==
+                             LIBDEFLATE_SUCCESS)
+        return stored->Restore(samples, size);
+    // The library reads the data again, into a buffer of its own.
+    m_stored = {};
+    return false;
 }
 
 } // namespace formats

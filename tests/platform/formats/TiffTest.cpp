@@ -558,6 +558,12 @@ TEST(Tiff, DamagedStripsCostNoMoreThanSoundOnes)
         return std::pair{Tiff(fields, {deflated}), Tiff(fields, {Patch(deflated, 2, {0xFF})})};
     };
     constexpr INT64 kPicture = 1500 * 1500 * 4;
+#ifdef QZ_SANITIZED
+    // The sanitizers' allocator keeps what the library frees as it reads a strip's data in growing pieces.
+    constexpr INT64 kHeldPerFileByte = 2;
+#else
+    constexpr INT64 kHeldPerFileByte = 0;
+#endif
     for (const auto& [name, bits, samples] :
          {std::tuple{"RGBA of 16 bits", 16, 4}, std::tuple{"RGB of 8 bits", 8, 3}}) {
         const auto [sound, damaged] = oneStrip(bits, samples);
@@ -567,7 +573,8 @@ TEST(Tiff, DamagedStripsCostNoMoreThanSoundOnes)
             ASSERT_TRUE(pixels.has_value()) << name;
             const auto [none, damagedPeak] = DecodingPeak(damaged, largestWholeStrip);
             EXPECT_FALSE(none.has_value()) << name;
-            EXPECT_LE(damagedPeak, soundPeak + kPicture * 5 / 4) << name << ", " << largestWholeStrip;
+            EXPECT_LE(damagedPeak, soundPeak + kPicture * 5 / 4 + kHeldPerFileByte * std::ssize(damaged))
+                << name << ", " << largestWholeStrip << ", " << damaged.size() << " bytes";
         }
     }
 
