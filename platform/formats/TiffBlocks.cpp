@@ -110,9 +110,10 @@ void TiffBlocks::RequireListed(DWORD index) const
     Require(TIFFGetStrileOffset(m_tiff, index) != 0 || m_compression != COMPRESSION_NONE);
 }
 
-/// The library fails a block whose data the file does not hold, once it comes to it.
 void TiffBlocks::RequireEveryBlockHeld() const
 {
+    if (m_compression == COMPRESSION_OJPEG)
+        return; // whose codec finds its data by fields of its own
     const bool tiled = TIFFIsTiled(m_tiff);
     const DWORD blocks = tiled ? TIFFNumberOfTiles(m_tiff) : TIFFNumberOfStrips(m_tiff);
     const UINT64 fileSize = m_input.Size();

@@ -34,6 +34,10 @@ public:
 
     bool ReadsRowByRow(int planes) const;
 
+    /// Fails where the file does not hold a block's data, as the library fails once it comes to that block; every road
+    /// of this class checks it before it sizes anything.
+    void RequireEveryBlockHeld() const;
+
     /// Hands `visit` the picture's first `height` rows, `group` rows of each plane at a time (fewer at the end), as
     /// the rows of a strip are laid out; it holds no more than that. Read whole, a group is a strip.
     void ReadRows(int planes, int group, int height, bool rowByRow, const VisitRows& visit);
@@ -57,7 +61,6 @@ private:
 
     /// For a block that is not listed, the library would hand out the start of the file.
     void RequireListed(DWORD index) const;
-    void RequireEveryBlockHeld() const;
     /// The bytes of block `index`, of `size` bytes decoded, that the library reads.
     UINT64 StoredCount(DWORD index, UINT64 size) const;
     /// Where zlib stops in deflate block `index` of `blockSize` bytes at a match that runs past the block's end, the

@@ -270,6 +270,7 @@ private:
             }
         };
         if (!byStrip) {
+            m_blocks->RequireEveryBlockHeld(); // before the library sizes a block for its data
             for (int top = 0; top < destination.height; top += bandHeight) {
                 const int rows = std::min(bandHeight, destination.height - top);
                 image.row_offset = top;
