@@ -154,7 +154,26 @@ void TiffBlocks::ReadBlock(DWORD index, BYTE* samples, UINT64 size, UINT64 block
     if ((TIFFIsTiled(m_tiff) ? TIFFReadEncodedTile(m_tiff, index, samples, capacity)
                              : TIFFReadEncodedStrip(m_tiff, index, samples, capacity)) > 0)
         return;
-    Require(blockSize <= size && KeepBeforeOverrun(index, blockSize, 0, {samples, blockSize}));
+    Require(blockSize <= size);
+    if (m_compression == COMPRESSION_ZSTD && !TIFFIsTiled(m_tiff))
+        return ReadStripByRow(index, samples, blockSize);
+    Require(KeepBeforeOverrun(index, blockSize, 0, {samples, blockSize}));
+}
+
+/// Read a row at a time, zstd goes on into a frame that follows one that ends short of the strip, where a whole read
+/// stops at its end; so the strip is read here as the other road reads it, through a handle of its own.
+void TiffBlocks::ReadStripByRow(DWORD index, BYTE* samples, UINT64 size)
+{
+    const TiffCopy copy(m_input, m_tiff, m_memoryLimit);
+    DWORD height = 0, rowsPerStrip = 0;
+    TIFFGetFieldDefaulted(m_tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(m_tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<DWORD>(rowsPerStrip, 1, std::max<DWORD>(height, 1));
+    const auto plane = static_cast<uint16_t>(index / ((height + rowsPerStrip - 1) / rowsPerStrip));
+    const DWORD first = FirstRowOfStrip(m_tiff, index);
+    std::fill_n(samples, size, BYTE{0});
+    for (UINT64 row = 0; (row + 1) * m_rowSize <= size; ++row)
+        Require(TIFFReadScanline(copy.get(), samples + row * m_rowSize, static_cast<uint32_t>(first + row), plane) > 0);
 }
 
 /// The rows that the JPEG picture in strip `index` has: beyond them, a whole read of the strip leaves its rows as they

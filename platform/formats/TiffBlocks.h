@@ -17,6 +17,7 @@ namespace formats {
 /// - a block that its codec cannot decode in full fails the reading, on either road (zlib's reading of a deflate
 ///   strip does not depend on how its output is split into rows), but for a deflate block whose data zlib stops at
 ///   in a match that runs past the block's end: that keeps what zlib wrote before, as the library always read it;
+///   and for a zstd strip, which is read as its rows are, frame after frame;
 /// - the rows of a JPEG strip beyond the height of the picture that its data holds read as zeros, as the library
 ///   leaves them when it reads the strip whole.
 /// A damaged block therefore costs no more than a sound one, and its time follows the bytes that the file holds.
@@ -72,6 +73,7 @@ private:
     /// Decodes block `index` whole into `samples`, which holds `size` bytes, of which the block fills `blockSize`.
     void ReadGroups(int planes, int group, int height, bool rowByRow, const VisitRows& visit);
     void ReadBlock(DWORD index, BYTE* samples, UINT64 size, UINT64 blockSize);
+    void ReadStripByRow(DWORD index, BYTE* samples, UINT64 size);
     void ReadRow(PlaneRows& rows, int y, BYTE* row) const;
     void ReadStoredRow(DWORD strip, int rowInStrip, BYTE* row) const;
     int JpegRows(DWORD strip) const;
