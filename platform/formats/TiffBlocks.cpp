@@ -169,7 +169,7 @@ void TiffBlocks::ReadStripByRow(DWORD index, BYTE* samples, UINT64 size)
     TIFFGetFieldDefaulted(m_tiff, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(m_tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<DWORD>(rowsPerStrip, 1, std::max<DWORD>(height, 1));
-    const auto plane = static_cast<uint16_t>(index / ((height + rowsPerStrip - 1) / rowsPerStrip));
+    const auto plane = static_cast<uint16_t>(index / std::max<DWORD>((height + rowsPerStrip - 1) / rowsPerStrip, 1));
     const DWORD first = FirstRowOfStrip(m_tiff, index);
     std::fill_n(samples, size, BYTE{0});
     for (UINT64 row = 0; (row + 1) * m_rowSize <= size; ++row)
