@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the seeds of the tiff-roads fuzz target into cases/tiff-roads: small TIFFs of every arrangement whose strips
 can be read whole or row by row, sound and damaged. Needs Pillow and tiffcp."""
+import ctypes
 import io
 import os
 import random
@@ -81,6 +82,18 @@ def tiffcp(data, *arguments):
             return file.read()
 
 
+def forged(stream, size):
+    """The zlib stream with the checksum of what libdeflate leaves of it in `size` bytes in place of its own."""
+    libdeflate = ctypes.CDLL('libdeflate.so.0')
+    libdeflate.libdeflate_alloc_decompressor.restype = ctypes.c_void_p
+    inflater = ctypes.c_void_p(libdeflate.libdeflate_alloc_decompressor())
+    left = ctypes.create_string_buffer(size)
+    libdeflate.libdeflate_zlib_decompress(inflater, stream, ctypes.c_size_t(len(stream)), left, ctypes.c_size_t(size),
+                                          None)
+    libdeflate.libdeflate_free_decompressor(inflater)
+    return stream[:-4] + struct.pack('>I', zlib.adler32(left.raw))
+
+
 def main():
     rgb = {'258': [8, 8, 8], '262': [2], '277': [3]}
     noise = Image.frombytes('RGB', (40, 30), bytes(samples(40 * 30 * 3, 9)))
@@ -117,6 +130,19 @@ def main():
     noise.resize((64, 40)).save(jpeg, 'JPEG')
     seeds['jpeg-fewer-rows'] = tiff({'256': [64], '257': [48], '278': [48], '259': [7], '258': [8, 8, 8],
                                      '262': [6], '277': [3], '530': [2, 2]}, [jpeg.getvalue()])
+    seeds['grey-overfull-forged-trailer'] = tiff(
+        {'256': [40], '257': [12], '278': [12], '259': [8], '258': [8], '262': [1], '277': [1]},
+        [forged(zlib.compress(run + run[:160]), 480)])
+    seeds['rgb-16-bits-big-endian-predictor'] = tiffcp(
+        picture(20, 12, {'258': [16] * 3, '262': [2], '277': [3]}, 120, 5, 14), '-B', '-c', 'zip:2')
+    deep = zlib.compress(samples(16 * 10 * 8, 15))
+    seeds['rgba-16-bits-block-of-no-type'] = tiff(
+        {'256': [16], '257': [10], '278': [10], '259': [8], '258': [16] * 4, '262': [2], '277': [4], '338': [2]},
+        [deep[:2] + b'\xff' + deep[3:]])
+    strips = [zlib.compress(samples(1200, seed)) for seed in (16, 17, 18)]
+    counts = struct.pack('<3I', *map(len, strips))
+    seeds['rgb-strip-past-the-end'] = tiff(dict(rgb, **{'256': [40], '257': [30], '278': [10], '259': [8]}),
+                                           strips).replace(counts, counts[:8] + struct.pack('<I', 1 << 24))
     os.makedirs(FOLDER, exist_ok=True)
     for name, data in sorted(seeds.items()):
         with open(os.path.join(FOLDER, name + '.tif'), 'wb') as file:

@@ -1,8 +1,10 @@
 """Loading pictures and decoding them, judged by what Pillow reads."""
 import os
 import struct
+import zlib
 
-from fixtures import deep_png, grey_png, masked_bmp, with_segment
+from dng import SHORT, directory
+from fixtures import LONG, deep_png, grey_png, masked_bmp, tiff, with_segment
 from support import (CODEC_SERVER, GDIPLUS, IJL, WIC, Picture, PyBitmap, TestCase, decode, encode, premultiplied,
                      tool, transform)
 
@@ -202,3 +204,54 @@ class State(TestCase):
         self.assertEqual([source.Rotate(0), clone.Clone(source), clone.Clone(clone), source.Rotate(2)], [1] * 4)
         self.assertEqual(Picture.of_buffer(clone.GetImageBuffer()), self.picture)
         self.assertEqual(clone.GetResolution(), (0, 0))
+
+
+def stated_tiff(fields, strips, offsets=None):
+    """A little-endian TIFF of one picture in `strips`, which lie where `offsets` say, by default where they are."""
+    body = ''.join(strips)
+    offsets = offsets or [8 + sum(map(len, strips[:i])) for i in range(len(strips))]
+    fields = dict(fields, **{'273': (LONG, offsets), '279': (LONG, map(len, strips))})
+    fields = dict((int(tag), value) for tag, value in fields.items())
+    return struct.pack('<2sHI', 'II', 42, 8 + len(body)) + body + directory(fields, 8 + len(body))
+
+
+class HostileTiff(TestCase):
+    """TIFF files that state far more than they hold, or are damaged, cost what their data holds."""
+
+    def peak(self, path, call):
+        """What Load and `call` add to the peak of a process that has read another TIFF before."""
+        out, _ = self.run_python('''if True:
+            from support import PyBitmap
+            peak = lambda: int([line for line in open('/proc/self/status') if line.startswith('VmHWM')][0].split()[1])
+            warm = PyBitmap()
+            assert warm.Load(%r) and warm.Decode(0, 0)[2] and warm.EncodeThumbs()[1]
+            before, bitmap = peak(), PyBitmap()
+            if bitmap.Load(%r):
+                bitmap.%s
+            print (peak() - before) * 1024''' % (self.warm, path, call))
+        return int(out)
+
+    def test_lying_and_damaged_files(self):
+        self.warm = self.write('warm.tif', tiff(64, 48, [chr(i) * 64 * 48 for i in (10, 20, 30)]))
+        fax = {256: (LONG, [88]), 257: (LONG, [590]), 258: (SHORT, [1]), 259: (SHORT, [4]), 262: (SHORT, [0])}
+        lying = {
+            # 590 white rows of a bit each, in 65535 samples a pixel
+            'samples.tif': stated_tiff(dict(fax, **{'277': (SHORT, [65535])}), ['\xff' * 74]),
+            # a strip that lies past the end of the file, of 1000 samples a pixel
+            'past.tif': stated_tiff(dict(fax, **{'256': (LONG, [3307]), '257': (LONG, [4677]),
+                                                 '277': (SHORT, [1000])}), ['\xff' * 8], offsets=[1 << 30]),
+        }
+        for name, data in sorted(lying.items()):
+            path = self.write(name, data)
+            for call in ('Decode(0, 0)', 'EncodeThumbs()', 'GetSize()'):
+                self.assertLess(self.peak(path, call), 4 << 20, (name, call))
+
+        # One deflate strip of 16-bit RGBA, whose first block is made one of no type.
+        size = 1500
+        strip = zlib.compress(str(bytearray(i * 7 % 251 for i in range(size * 8)) * size))
+        deep = {256: (LONG, [size]), 257: (LONG, [size]), 258: (SHORT, [16] * 4), 259: (SHORT, [8]),
+                262: (SHORT, [2]), 277: (SHORT, [4]), 338: (SHORT, [2])}
+        sound = self.write('sound.tif', stated_tiff(deep, [strip]))
+        damaged = self.write('damaged.tif', stated_tiff(deep, [strip[:2] + '\xff' + strip[3:]]))
+        for call in ('Decode(0, 0)', 'EncodeThumbs()'):
+            self.assertLess(self.peak(damaged, call), self.peak(sound, call) + size * size * 5, call)

@@ -3,6 +3,7 @@
 #include "tests/platform/formats/Fixtures.h"
 
 #include <fstream>
+#include <libdeflate.h>
 #include <map>
 #include <tiffio.h>
 #include <zlib.h>
@@ -232,6 +233,55 @@ TEST(Tiff, RarerColourModelsInLargeStripsAreConvertedAsTheLibraryDoes)
         const Pixels expected = LibraryReads(file);
         ASSERT_FALSE(expected.empty()) << name;
         EXPECT_TRUE(ReadByEveryRoad(file) == expected) << name;
+    }
+}
+
+/// `samples` of `bits` in the byte order asked for, differenced along rows of `rowSamples` with a step of `step`.
+Bytes Differenced(const Bytes& samples, int bits, std::size_t rowSamples, std::size_t step, bool bigEndian)
+{
+    const std::size_t size = bits / 8;
+    const auto at = [&](const Bytes& bytes, std::size_t i) {
+        UINT64 value = 0;
+        for (std::size_t b = 0; b < size; ++b)
+            value |= UINT64{bytes[i * size + b]} << 8 * (bigEndian ? size - 1 - b : b);
+        return value;
+    };
+    Bytes differenced(samples.size());
+    const UINT64 mask = (UINT64{1} << bits) - 1;
+    for (std::size_t i = 0; i < samples.size() / size; ++i) {
+        const UINT64 value = i % rowSamples < step ? at(samples, i) : (at(samples, i) - at(samples, i - step)) & mask;
+        for (std::size_t b = 0; b < size; ++b)
+            differenced[i * size + b] = static_cast<BYTE>(value >> 8 * (bigEndian ? size - 1 - b : b));
+    }
+    return differenced;
+}
+
+TEST(Tiff, APredictorIsUndoneOnEitherRoad)
+{
+    const std::tuple<const char*, int, int, bool> cases[] = {
+        {"grey of 8 bits", 8, 1, false},
+        {"RGB of 8 bits", 8, 3, false},
+        {"RGBA of 8 bits", 8, 4, false},
+        {"RGB of 16 bits, big-endian", 16, 3, true},
+        {"grey of 16 bits, little-endian", 16, 1, false},
+        {"grey of 32 bits, big-endian", 32, 1, true},
+        {"grey and alpha of 16 bits", 16, 2, true},
+    };
+    for (const auto& [name, bits, samples, bigEndian] : cases) {
+        const Bytes stored = Samples(std::size_t{64} * 8 * samples * bits / 8, 11);
+        Fields fields{{kWidth, {64}},
+                      {kHeight, {8}},
+                      {kCompression, {8}},
+                      {kModel, {samples < 3 ? 1 : 2}},
+                      {kBits, std::vector<INT64>(samples, bits)},
+                      {kSamples, {samples}}};
+        if (samples == 2 || samples == 4)
+            fields[kExtraSamples] = {2};
+        const Pixels plain = ReadByEveryRoad(Tiff(fields, {Deflated(stored)}, bigEndian));
+        ASSERT_EQ(plain.size(), 64U * 8) << name;
+        fields[kPredictor] = {2};
+        const Bytes differenced = Differenced(stored, bits, std::size_t{64} * samples, samples, bigEndian);
+        EXPECT_EQ(ReadByEveryRoad(Tiff(fields, {Deflated(differenced)}, bigEndian)), plain) << name;
     }
 }
 
@@ -471,6 +521,188 @@ INT64 PeakAddedBy(Step step)
     const INT64 before = peak();
     step();
     return peak() - before;
+}
+
+/// What decoding `file` with strips of more than `largestWholeStrip` bytes read row by row adds to the peak, beyond
+/// the decoder and the pixels; and the pixels, unless it fails.
+std::pair<std::optional<Pixels>, INT64> DecodingPeak(const Bytes& file, UINT64 largestWholeStrip)
+{
+    const auto source = formats::Source::FromMemory(file);
+    std::unique_ptr<formats::Input> input;
+    EXPECT_EQ(source.Open(input), formats::Status::Ok);
+    Pixels pixels;
+    std::unique_ptr<formats::Decoder> decoder;
+    if (formats::StatusOf([&] { decoder = formats::OpenTiff(*input, largestWholeStrip); }) != formats::Status::Ok)
+        return {std::nullopt, 0};
+    const auto [width, height] = decoder->GetHeader().size;
+    pixels.assign(std::size_t{1} * width * height, 1); // resident before the peak is taken
+    formats::Status status = formats::Status::Ok;
+    const INT64 added = PeakAddedBy([&] {
+        status = formats::StatusOf([&] {
+            decoder->Decode(
+                {reinterpret_cast<BYTE*>(pixels.data()), width, height, 4 * width, primitives::Layout::Bgra32});
+        });
+    });
+    return {status == formats::Status::Ok ? std::optional(pixels) : std::nullopt, added};
+}
+
+TEST(Tiff, DamagedStripsCostNoMoreThanSoundOnes)
+{
+    // One deflate strip, whose first block the damage makes one of no type: a row that fails fails the reading on
+    // either road, instead of bringing its strip whole, held a second time.
+    const auto oneStrip = [](int bits, int samples) {
+        const Bytes deflated = Deflated(Samples(1500 * 1500 * samples * bits / 8, 3));
+        const Fields fields{{kWidth, {1500}},      {kHeight, {1500}},
+                            {kCompression, {8}},   {kBits, std::vector<INT64>(samples, bits)},
+                            {kSamples, {samples}}, {kExtraSamples, {samples > 3 ? 2 : 0}}};
+        return std::pair{Tiff(fields, {deflated}), Tiff(fields, {Patch(deflated, 2, {0xFF})})};
+    };
+    constexpr INT64 kPicture = 1500 * 1500 * 4;
+#ifdef QZ_SANITIZED
+    // The sanitizers' allocator keeps what the library frees as it reads a strip's data in growing pieces.
+    constexpr INT64 kHeldPerFileByte = 2;
+#else
+    constexpr INT64 kHeldPerFileByte = 0;
+#endif
+    for (const auto& [name, bits, samples] :
+         {std::tuple{"RGBA of 16 bits", 16, 4}, std::tuple{"RGB of 8 bits", 8, 3}}) {
+        const auto [sound, damaged] = oneStrip(bits, samples);
+        EXPECT_TRUE(ReadByEveryRoad(damaged).empty()) << name;
+        for (const UINT64 largestWholeStrip : {formats::kLargestWholeStrip, kEveryStripWhole}) {
+            const auto [pixels, soundPeak] = DecodingPeak(sound, largestWholeStrip);
+            ASSERT_TRUE(pixels.has_value()) << name;
+            const auto [none, damagedPeak] = DecodingPeak(damaged, largestWholeStrip);
+            EXPECT_FALSE(none.has_value()) << name;
+            EXPECT_LE(damagedPeak, soundPeak + kPicture * 5 / 4 + kHeldPerFileByte * std::ssize(damaged))
+                << name << ", " << largestWholeStrip << ", " << damaged.size() << " bytes";
+        }
+    }
+
+    // A strip that the file does not hold is not sized before it is read: 64 samples of 16 bits a pixel in strips
+    // of PackBits that lie past the end of the file, or of no data at all.
+    const Fields deep{{kWidth, {600}}, {kHeight, {600}}, {kCompression, {32773}}, {kModel, {1}},
+                      {kBits, {16}},   {kSamples, {64}}, {kRowsPerStrip, {300}}};
+    Bytes pastTheEnd = Tiff(deep, {Noise(1000), Noise(1000)});
+    const Bytes missing = Tiff(deep, {{}, {}});
+    pastTheEnd.resize(pastTheEnd.size() - 500);
+    for (const Bytes& file : {pastTheEnd, missing}) {
+        for (const UINT64 largestWholeStrip : {formats::kLargestWholeStrip, kEveryStripByRow}) {
+            const auto [pixels, peak] = DecodingPeak(file, largestWholeStrip);
+            EXPECT_FALSE(pixels.has_value());
+            EXPECT_LE(peak, 600 * 600 * 4 * 5 / 4);
+        }
+    }
+}
+
+TEST(Tiff, SampleCountsThatNoPictureHasAreRefused)
+{
+    // 590 white rows of fax group 4, a bit each.
+    const auto fax = [](INT64 width, INT64 height, INT64 samples, Bytes strip) {
+        return Tiff({{kWidth, {width}},
+                     {kHeight, {height}},
+                     {kCompression, {4}},
+                     {kModel, {0}},
+                     {kBits, {1}},
+                     {kSamples, {samples}}},
+                    {std::move(strip)});
+    };
+    const Bytes white(74, 0xFF);
+    EXPECT_EQ(Decode(fax(88, 590, 1, white)), Pixels(88 * 590, kWhite));
+    // The fax codecs code one sample a pixel: the library would clear and skip the rest of each row.
+    for (const INT64 samples : {65535, 34305, 2})
+        EXPECT_EQ(HeaderStatus(fax(88, 590, samples, white)), formats::Status::Corrupt) << samples;
+    Bytes lying = fax(3307, 4677, 1000, Noise(8));
+    EXPECT_EQ(HeaderStatus(lying), formats::Status::Corrupt);
+
+    // A few dozen samples at the most, whatever the codec.
+    const auto extra = [](INT64 samples) {
+        return Tiff({{kModel, {1}}, {kSamples, {samples}}, {kExtraSamples, {0}}}, {Noise(samples, 4)});
+    };
+    EXPECT_EQ(Decode(extra(64)).size(), 1U);
+    EXPECT_EQ(HeaderStatus(extra(65)), formats::Status::Corrupt);
+}
+
+TEST(Tiff, AForgedDeflateTrailerReadsAsZlibReadsIt)
+{
+    // A grey strip of 12 rows whose data goes on with a run that the end of the strip cuts: libdeflate leaves the run
+    // unwritten, and the trailer is forged to be the checksum of what it leaves.
+    const Bytes noise = Noise(400, 7);
+    const Bytes repeated = Join({noise, Cut(noise, 160)});
+    Bytes deflated = Deflated(repeated);
+    Bytes left(480);
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    ASSERT_EQ(
+        libdeflate_zlib_decompress(inflater.get(), deflated.data(), deflated.size(), left.data(), left.size(), nullptr),
+        LIBDEFLATE_INSUFFICIENT_SPACE);
+    ASSERT_NE(left, Cut(repeated, 480));
+    const auto checksum = static_cast<INT64>(adler32(1, left.data(), left.size()));
+    deflated = Patch(deflated, deflated.size() - 4, Numbers(4, {checksum}, true));
+    const Bytes file =
+        Tiff({{kWidth, {40}}, {kHeight, {12}}, {kCompression, {8}}, {kModel, {1}}, {kSamples, {1}}, {kBits, {8}}},
+             {deflated});
+    Pixels expected;
+    for (std::size_t i = 0; i < 480; ++i)
+        expected.push_back(kBlack | repeated[i] * 0x010101U);
+    EXPECT_EQ(ReadByEveryRoad(file), expected);
+}
+
+/// A zlib stream of `samples`, whose matches may reach back into `dictionary`, which the stream does not name: to a
+/// reader, those reach back before the start of the data.
+Bytes DeflatedAfter(const Bytes& dictionary, const Bytes& samples)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    deflateSetDictionary(&stream, dictionary.data(), static_cast<uInt>(dictionary.size()));
+    Bytes packed(deflateBound(&stream, samples.size()));
+    stream.next_in = const_cast<BYTE*>(samples.data());
+    stream.avail_in = static_cast<uInt>(samples.size());
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    const auto checksum = static_cast<INT64>(adler32(1, samples.data(), static_cast<uInt>(samples.size())));
+    return Join({{0x78, 0x9C}, packed, Numbers(4, {checksum}, true)});
+}
+
+TEST(Tiff, AMatchReachingBackBeforeTheDataAndPastTheStripsEndKeepsWhatCameBefore)
+{
+    // 400 bytes, and then a match of 200 into what the stream does not hold. zlib stops at it; libdeflate, which the
+    // library used, stops too where the match runs past the strip's end, but keeps what came before.
+    const Bytes dictionary = Noise(1000, 21);
+    const Bytes noise = Noise(400, 22);
+    const Bytes deflated = DeflatedAfter(dictionary, Join({noise, Cut(dictionary, 200)}));
+    const auto grey = [&](INT64 height, INT64 rowsPerStrip, Fields more = {}) {
+        more.merge(Fields{{kWidth, {40}},
+                          {kHeight, {height}},
+                          {kRowsPerStrip, {rowsPerStrip}},
+                          {kCompression, {8}},
+                          {kModel, {1}},
+                          {kSamples, {1}},
+                          {kBits, {8}}});
+        return Tiff(more, std::vector<Bytes>((height + rowsPerStrip - 1) / rowsPerStrip, deflated));
+    };
+    // What zlib writes of a strip of 480 bytes before it stops.
+    Bytes written(480);
+    uLongf size = written.size();
+    ASSERT_EQ(uncompress(written.data(), &size, deflated.data(), deflated.size()), Z_DATA_ERROR);
+    ASSERT_TRUE(std::equal(noise.begin(), noise.end(), written.begin()));
+    Pixels kept;
+    for (const BYTE sample : written)
+        kept.push_back(kBlack | sample * 0x010101U);
+    EXPECT_EQ(ReadByEveryRoad(grey(12, 12)), kept) << "one strip";
+    Pixels strips;
+    for (int strip = 0; strip < 3; ++strip)
+        strips.insert(strips.end(), kept.begin(), kept.end());
+    EXPECT_EQ(ReadByEveryRoad(grey(36, 12)), strips) << "three strips";
+    // Differenced, what is kept is summed as the library sums it.
+    const Pixels differenced =
+        ReadByEveryRoad(grey(4, 4, {{kSamples, {3}}, {kModel, {2}}, {kBits, {8, 8, 8}}, {kPredictor, {2}}}));
+    ASSERT_EQ(differenced.size(), 160U);
+    EXPECT_EQ(differenced[159], differenced[134]) << "the rest of the row repeats the last pixel kept";
+    // A match that the strip holds whole fails on either road, as it did.
+    EXPECT_EQ(ReadByEveryRoad(grey(20, 20)), Pixels{});
 }
 
 TEST(Tiff, PlanesWithHugeJpegTablesAreReadByStrip)
