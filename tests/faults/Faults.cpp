@@ -8,6 +8,11 @@
 // A running process arms it through the C functions below (from Python, ctypes.CDLL(None)). 0 means off. The count
 // runs from the library's load until the first arming, and from each arming on.
 //
+// The first allocation that fails on a thread started since the library loaded writes to standard error
+//   qzfaults: an allocation fails on a started thread
+// so that a death that leaves no trace (glibc ends a process with 127 when a thread cannot have its share of a loaded
+// library's thread-local data) can be told from one on the process's own threads.
+//
 // A death writes one line to standard error and ends the process by the same signal:
 //   qzfaults: signal 11 in libc.so.6 libraw_r.so.23 QZImageCodec.so ...
 // naming the module of each frame of the crashing thread, innermost first, "?" for a frame in no module.
@@ -61,6 +66,9 @@ std::atomic<long> seen{0};
 std::atomic<long> failFrom{0};
 std::atomic<long> failAt{0};
 std::atomic<int> noThreads{0};
+std::atomic<bool> toldOfStartedThread{false};
+// Of the static block, which a thread has from its start: this library is loaded before the program runs.
+__attribute__((tls_model("initial-exec"))) thread_local bool startedThread = false;
 
 // What dlsym allocates while it finds the real functions: never freed, and never counted.
 alignas(64) char arena[1 << 16];
@@ -119,10 +127,28 @@ bool Fails()
     const long from = failFrom.load(std::memory_order_relaxed);
     const long at = failAt.load(std::memory_order_relaxed);
     if ((from > 0 && n >= from) || (at > 0 && n == at)) {
+        if (startedThread && !toldOfStartedThread.exchange(true)) {
+            static const char kTold[] = "qzfaults: an allocation fails on a started thread\n";
+            [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kTold, sizeof kTold - 1);
+        }
         errno = ENOMEM;
         return true;
     }
     return false;
+}
+
+struct ThreadStart
+{
+    void* (*routine)(void*);
+    void* argument;
+};
+
+void* StartThread(void* argument)
+{
+    const ThreadStart start = *static_cast<ThreadStart*>(argument);
+    real.free(argument);
+    startedThread = true;
+    return start.routine(start.argument);
 }
 
 long Number(const char* text)
@@ -335,5 +361,13 @@ EXPORT int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, v
 {
     if (noThreads.load() || !Resolve())
         return EAGAIN;
-    return real.pthread_create(thread, attributes, start, argument);
+    // Uncounted, as the thread's own allocations are what a test is after.
+    auto* started = static_cast<ThreadStart*>(real.malloc(sizeof(ThreadStart)));
+    if (!started)
+        return EAGAIN;
+    *started = {start, argument};
+    const int status = real.pthread_create(thread, attributes, StartThread, started);
+    if (status != 0)
+        real.free(started);
+    return status;
 }
