@@ -403,5 +403,146 @@ class AllocationFailures(unittest.TestCase):
             self.assertEqual(out[-1].split(' ', 1)[1], self.expected[road], (road, mode))
 
 
+# Address-space limits: each picture is loaded, decoded and thumbnailed in a child that sets its limit before it imports
+# the module.
+
+LIMITED = r"""if 1:
+    import hashlib, resource, sys
+    limit, path, arguments = int(sys.argv[1]), sys.argv[2].decode('utf-8'), eval(sys.argv[3])
+    if limit:
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+    def digest(value):
+        if isinstance(value, str) and len(value) > 64:
+            return 'sha1:' + hashlib.sha1(value).hexdigest()
+        return tuple(map(digest, value)) if isinstance(value, (tuple, list)) else value
+
+    def answer(call):
+        bitmap = qz.new_PyBitmap()
+        try:
+            return digest(qz.PyBitmap_Load(bitmap, path, *arguments) and call(bitmap))
+        except MemoryError:
+            return 'MemoryError'
+        finally:
+            qz.delete_PyBitmap(bitmap)
+
+    try:
+        import _QZImage as qz
+    except (ImportError, MemoryError):
+        sys.stdout.write('None\n')
+    else:
+        answers = answer(lambda bitmap: qz.PyBitmap_Decode(bitmap, 0, 0)), answer(qz.PyBitmap_EncodeThumbs)
+        sys.stdout.write(repr(answers) + '\n')
+"""
+
+# What Load and Decode(0, 0), and Load and EncodeThumbs(), answer where they fail.
+FAILED = ((0, (0, 0, None), 'MemoryError'), (0, (None, None, None), 'MemoryError'))
+
+# A JPEG strip of 4000 x 3000 pixels that holds 2700 of its rows, and its sound twin: the strip is most of what the
+# process holds.
+DAMAGED_SIZE = 4000, 3000
+
+
+def limited_pictures():
+    """{file name: bytes} of a picture of each format that the module reads."""
+    small, alpha = Picture.gradient(64, 48), Picture.gradient(64, 48, alpha=True)
+    photo = Picture.gradient(400, 300)
+    width, height = DAMAGED_SIZE
+    return {
+        'baseline.jpg': encode(photo, 'JPEG'),
+        'progressive.jpg': encode(photo, 'JPEG', progressive=True),
+        'rgb.png': encode(photo, 'PNG'),
+        'alpha.png': encode(alpha, 'PNG', 'RGBA'),
+        'a.bmp': encode(small, 'BMP'),
+        'a.gif': encode(small, 'GIF'),
+        'a.ico': encode(alpha, 'ICO', 'RGBA', sizes=[(32, 32)]),
+        'a.webp': encode(alpha, 'WEBP', 'RGBA'),
+        'strips.tif': tiff(64, 48, planes(64, 48), rows_per_strip=8),
+        'rows.tif': tiff(1500, 1000, planes(1500, 1000)),
+        'planar.tif': tiff(1500, 1000, planes(1500, 1000), planar=True, rows_per_strip=100),
+        'a.dng': make_dng(),
+        # A camera RAW that is no DNG: the fixtures have no Kodak RAW that LibRaw develops.
+        'tiny.orf': codec_case('tiny.orf'),
+        'a.mpo': mpo([small, Picture.flat(64, 48, (0, 0, 255, 255))]),
+        'a.jps': jps(encode(Picture.gradient(66, 24), 'JPEG')),
+        'damaged.tif': jpeg_tiff(width, height, height * 9 // 10),
+        'sound.tif': jpeg_tiff(width, height, height),
+    }
+
+
+@unittest.skipIf(SANITIZED, 'the sanitizers own malloc, and reserve more address space than any limit here')
+class AddressSpaceLimits(unittest.TestCase):
+    longMessage = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix='qzimage-')
+        cls.names = sorted(limited_pictures().items())
+        for name, data in cls.names:
+            with open(os.path.join(cls.folder, name), 'wb') as stream:
+                stream.write(data)
+        cls.names = [name for name, _ in cls.names]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def limited(self, (name, limit)):
+        """(name, limit, answers or None, death or None)."""
+        env = dict(os.environ, LD_PRELOAD=FAULTS)
+        env.pop('QZ_FAULTS_LIBRARY', None)
+        # Only the Imaging Component reads WebP, and it comes first without metadata.
+        arguments = (False, False) if name.endswith('.webp') else ()
+        process = subprocess.Popen([sys.executable, '-c', LIMITED, str(limit), os.path.join(self.folder, name),
+                                    repr(arguments)],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, cwd=self.folder)
+        out, err = process.communicate()
+        # An interpreter that runs out of memory outside the module ends with a MemoryError.
+        if process.returncode == 1 and err.rstrip().endswith('MemoryError'):
+            return name, limit, None, None
+        if process.returncode != 0 or not out:
+            return name, limit, None, death_of(process.returncode or 1, err)[1]
+        return name, limit, eval(out), None
+
+    def test_every_format_answers_or_fails_at_every_limit(self):
+        pool = multiprocessing.pool.ThreadPool(PARALLEL)
+        self.addCleanup(pool.terminate)
+        results = {}
+        for name, limit, answers, death in pool.map(self.limited, [(name, limit) for name in self.names
+                                                                     for limit in [0] + LIMITS]):
+            results.setdefault(name, {})[limit] = answers, death
+        problems = []
+        for name in self.names:
+            unlimited = results[name][0][0]
+            # Each picture decodes and thumbnails where memory is plentiful.
+            self.assertTrue(unlimited and all(a not in failed for a, failed in zip(unlimited, FAILED)), name)
+            for limit in LIMITS:
+                answers, death = results[name][limit]
+                if death:
+                    problems.append('%s at %d MB: %s' % (name, limit // MB, death))
+                elif limit == LIMITS[-1] and answers != unlimited:
+                    problems.append('%s at %d MB: %s, not %s' % (name, limit // MB, answers, unlimited))
+                elif answers:
+                    for call, answer, expected, failed in zip(('Decode', 'EncodeThumbs'), answers, unlimited, FAILED):
+                        if answer != expected and answer not in failed:
+                            problems.append('%s at %d MB, %s: %s' % (name, limit // MB, call, answer))
+            sys.stderr.write('%s: first answers at %s MB\n' % (name, [
+                min([limit // MB for limit in LIMITS if results[name][limit][0] and
+                     results[name][limit][0][i] not in FAILED[i]] or [None]) for i in range(2)]))
+
+        # A damaged strip costs no more than a quarter of the picture's 32-bit size on top of what its sound twin takes.
+        width, height = DAMAGED_SIZE
+        for limit in LIMITS:
+            higher = min([higher for higher in LIMITS if higher >= limit + width * height] or [None])
+            if not higher:
+                continue
+            for i, call in enumerate(('Decode', 'EncodeThumbs')):
+                sound, damaged = results['sound.tif'][limit][0], results['damaged.tif'][higher][0]
+                if sound and sound[i] not in FAILED[i] and (not damaged or damaged[i] in FAILED[i]):
+                    problems.append('the damaged TIFF fails %s at %d MB, where its twin answers at %d MB' % (
+                        call, higher // MB, limit // MB))
+        self.assertFalse(problems, '\n'.join(problems))
+
+
 if __name__ == '__main__':
     unittest.main()
