@@ -161,6 +161,10 @@ int LLVMFuzzerTestOneInput(const BYTE* data, std::size_t size)
         return 0;
     HRESULT hr = E_FAIL;
     QZGDIPlusImageDecoder decoder(Library(), pPicture, static_cast<ULONG>(nPictureSize), &hr);
+    if (header.format == formats::Format::WebP) {
+        Expect(FAILED(hr), "GDI+ leaves WebP to the Imaging Component");
+        return 0;
+    }
     Expect(SUCCEEDED(hr), "a picture whose header reads opens");
     UINT nWidth = 0;
     UINT nHeight = 0;
