@@ -398,9 +398,14 @@ class AllocationFailures(unittest.TestCase):
         cases = [(road, mode) for road in sorted(ROADS) for mode in ('threads', 'answer')]
         answers = self.pool.map(lambda (road, mode): self.child.run(mode, road, **(
             {'QZ_FAULTS_THREADS': '1'} if mode == 'answer' else {})), cases)
+        problems = []
         for (road, mode), (out, returncode, err) in zip(cases, answers):
-            self.assertEqual(returncode, 0, (road, mode, err[-2000:]))
-            self.assertEqual(out[-1].split(' ', 1)[1], self.expected[road], (road, mode))
+            where = '%s, %s' % (road, 'armed' if mode == 'threads' else 'from the start')
+            if returncode != 0:
+                problems.append('%s: died: %s' % (where, death_of(returncode, err)[1]))
+            elif out[-1].split(' ', 1)[1] != self.expected[road]:
+                problems.append('%s: answered %s' % (where, out[-1].split(' ', 1)[1]))
+        self.assertFalse(problems, '\n'.join(problems))
 
 
 # Address-space limits: each picture is loaded, decoded and thumbnailed in a child that sets its limit before it imports
