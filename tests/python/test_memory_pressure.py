@@ -10,7 +10,6 @@ import hashlib
 import multiprocessing.pool
 import os
 import shutil
-import signal
 import struct
 import subprocess
 import sys
@@ -20,6 +19,7 @@ import unittest
 from dng import LONG, SHORT, directory, make_dng
 from fixtures import jps, mpo, tiff
 from support import DIST, SANITIZED, TESTS, Picture, encode, pillow
+from test_small_stacks import planes
 
 FAULTS = os.environ.get('QZ_FAULTS_LIBRARY', '')
 CODEC_CASES = os.path.join(TESTS, '..', 'fuzz', 'cases', 'codec')
@@ -39,14 +39,6 @@ LIBRARY_DEATHS = {'dcraw': 5, 'dng': 4, 'tiff rows': 2}
 
 MB = 1 << 20
 LIMITS = range(20 * MB, 400 * MB + 1, 12 * MB)
-
-
-def planes(width, height):
-    """Red grows to the right, green downwards, and blue along the diagonal."""
-    diagonal = ''.join(chr(i & 255) for i in range(width + height))
-    return [''.join(chr(255 * x // width) for x in range(width)) * height,
-            ''.join(chr(255 * y // height) * width for y in range(height)),
-            ''.join(diagonal[y:y + width] for y in range(height))]
 
 
 def jpeg_tiff(width, height, rows):
