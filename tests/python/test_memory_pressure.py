@@ -32,10 +32,11 @@ PASSED_THROUGH = ('libc.so', 'ld-linux', 'libstdc++', 'libgcc_s', 'libgomp', 'li
 # take the ks in this many interleaved series, whatever the machine, as a failure can leave a library in a state that
 # matters to the next.
 EVERY_UP_TO, SPREAD, SERIES = 60, 40, 8
-# The deaths that a road may have, all inside a picture library itself (LibRaw, and libtiff's directory reader), warm
-# and cold together: as many as the module had before LibRaw ran on a thread of its own, the build of that time
-# measured over these very cases.
-LIBRARY_DEATHS = {'dcraw': 5, 'dng': 4, 'tiff rows': 2}
+# A road may die only inside a picture library itself (LibRaw, and libtiff's directory reader), and where every k is
+# tried, warm and cold together, no more often than the module did before LibRaw ran on a thread of its own: the build
+# of that time, measured over these very cases. The spread depends on how many allocations a build's call makes, so
+# its deaths are not counted.
+LIBRARY_DEATHS = {'dcraw': 3, 'dng': 3, 'tiff rows': 2}
 
 MB = 1 << 20
 LIMITS = range(20 * MB, 400 * MB + 1, 12 * MB)
@@ -277,7 +278,7 @@ def k_values(calls):
     """Every k up to EVERY_UP_TO, then SPREAD of them to the call's last allocation."""
     spread = range(EVERY_UP_TO + 1, calls + 1)
     step = max(1, len(spread) // SPREAD)
-    return range(1, min(calls, EVERY_UP_TO) + 1) + spread[::step] + ([calls] if calls > EVERY_UP_TO else [])
+    return sorted(set(range(1, min(calls, EVERY_UP_TO) + 1) + spread[::step] + spread[-1:]))
 
 
 @unittest.skipIf(SANITIZED, 'the sanitizers own malloc, and reserve more address space than any limit here')
@@ -375,14 +376,14 @@ class AllocationFailures(unittest.TestCase):
         for road in sorted(ROADS):
             road_problems, deaths = self.failures(road)
             problems += road_problems
-            inside = sorted(key for key, (where, _) in deaths.items() if where == LIBRARY)
+            inside = sorted(key for key, (where, _) in deaths.items() if where == LIBRARY and key[1] <= EVERY_UP_TO)
             for (mode, k), (where, line) in sorted(deaths.items()):
                 # A cold process may meet a library's first use on its thread; a warm one has been there before.
                 if where == ELSEWHERE or (where == CALLERS_THREAD_DATA and mode == 'warm'):
                     problems.append('%s, %s, allocations failing from %s: died %s: %s' % (road, mode, k, where, line))
             if len(inside) > LIBRARY_DEATHS.get(road, 0):
-                problems.append('%s: %d deaths inside a picture library, at %s; at most %d' % (
-                    road, len(inside), inside, LIBRARY_DEATHS.get(road, 0)))
+                problems.append('%s: %d deaths inside a picture library from k = 1 to %d, at %s; at most %d' % (
+                    road, len(inside), EVERY_UP_TO, inside, LIBRARY_DEATHS.get(road, 0)))
             sys.stderr.write('%s: deaths %s\n' % (road, sorted((key, where) for key, (where, _) in deaths.items())))
         self.assertFalse(problems, '\n'.join(problems))
 
