@@ -406,7 +406,7 @@ class AllocationFailures(unittest.TestCase):
 
 LIMITED = r"""if 1:
     import hashlib, resource, sys
-    limit, path, arguments = int(sys.argv[1]), sys.argv[2].decode('utf-8'), eval(sys.argv[3])
+    limit, path, load, arguments = int(sys.argv[1]), sys.argv[2].decode('utf-8'), sys.argv[3], eval(sys.argv[4])
     if limit:
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
@@ -418,7 +418,7 @@ LIMITED = r"""if 1:
     def answer(call):
         bitmap = qz.new_PyBitmap()
         try:
-            return digest(qz.PyBitmap_Load(bitmap, path, *arguments) and call(bitmap))
+            return digest(getattr(qz, load)(bitmap, path, *arguments) and call(bitmap))
         except MemoryError:
             return 'MemoryError'
         finally:
@@ -459,6 +459,7 @@ def limited_pictures():
         'rows.tif': tiff(1500, 1000, planes(1500, 1000)),
         'planar.tif': tiff(1500, 1000, planes(1500, 1000), planar=True, rows_per_strip=100),
         'a.dng': make_dng(),
+        'by-dcraw.dng': make_dng(),
         # A camera RAW that is no DNG: the fixtures have no Kodak RAW that LibRaw develops.
         'tiny.orf': codec_case('tiny.orf'),
         'a.mpo': mpo([small, Picture.flat(64, 48, (0, 0, 255, 255))]),
@@ -491,7 +492,8 @@ class AddressSpaceLimits(unittest.TestCase):
         env.pop('QZ_FAULTS_LIBRARY', None)
         # Only the Imaging Component reads WebP, and it comes first without metadata.
         arguments = (False, False) if name.endswith('.webp') else ()
-        process = subprocess.Popen([sys.executable, '-c', LIMITED, str(limit), os.path.join(self.folder, name),
+        load = 'PyBitmap_LoadImageByDCRaw' if name.startswith('by-dcraw') else 'PyBitmap_Load'
+        process = subprocess.Popen([sys.executable, '-c', LIMITED, str(limit), os.path.join(self.folder, name), load,
                                     repr(arguments)],
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, cwd=self.folder)
         out, err = process.communicate()
