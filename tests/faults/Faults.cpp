@@ -14,8 +14,9 @@
 // library's thread-local data) can be told from one on the process's own threads.
 //
 // A death writes one line to standard error and ends the process by the same signal:
-//   qzfaults: signal 11 in libc.so.6 libraw_r.so.23 QZImageCodec.so ...
-// naming the module of each frame of the crashing thread, innermost first, "?" for a frame in no module.
+//   qzfaults: signal 11 in libqzfaults.so libc.so.6 libraw_r.so.20 QZImageCodec.so ...
+// naming the module of each frame of the crashing thread, innermost first (this library's handler and the signal
+// return come before the culprit), "?" for a frame in no module.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
