@@ -161,11 +161,11 @@ int LLVMFuzzerTestOneInput(const BYTE* data, std::size_t size)
         return 0;
     HRESULT hr = E_FAIL;
     QZGDIPlusImageDecoder decoder(Library(), pPicture, static_cast<ULONG>(nPictureSize), &hr);
-    // WebP is the Imaging Component's alone; GDI+ opens every other format whose header reads.
-    const bool bOpens = header.format != formats::Format::WebP;
-    Expect(SUCCEEDED(hr) == bOpens, "a picture whose header reads opens, unless it is a WebP");
-    if (!bOpens)
+    if (header.format == formats::Format::WebP) {
+        Expect(FAILED(hr), "GDI+ leaves WebP to the Imaging Component");
         return 0;
+    }
+    Expect(SUCCEEDED(hr), "a picture whose header reads opens");
     UINT nWidth = 0;
     UINT nHeight = 0;
     Expect(SUCCEEDED(decoder.GetSize(&nWidth, &nHeight)) && ToSize(nWidth, nHeight) == header.size,

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
-"""Makes the seeds of the alpha fuzz target in cases/alpha: small transparent pictures, each after four bytes that
-choose the pixel format (0 for 24 bits, 1 for ARGB, 2 for RGB), the destination's room (its low two bits: 0 the rows
-alone, 1 room for 4 bytes a pixel, 2 more than that, 3 some but too little; its others add bytes), and the width and
-the height for DecodeScaled (0 for the picture's own). Pillow writes neither 16-bit RGBA PNG nor BMP with alpha, so
-those two are packed here."""
+"""Makes the seeds of the alpha fuzz target in cases/alpha: small transparent pictures and a WebP, each after four
+bytes that choose the pixel format (0 for 24 bits, 1 for ARGB, 2 for RGB), the destination's room (its low two bits: 0
+the rows alone, 1 room for 4 bytes a pixel, 2 more than that, 3 some but too little; its others add bytes), and the
+width and the height for DecodeScaled (0 for the picture's own). Pillow writes neither 16-bit RGBA PNG nor BMP with
+alpha, so those two are packed here."""
 import io
 import os
 import struct
@@ -79,8 +79,8 @@ SEEDS = [
     ('tall-1x40.png', [0, 1, 3, 17], saved(pillow_rgba(1, 40), 'PNG')),
     ('wide-40x1.png', [1, 2, 9, 0], saved(pillow_rgba(40, 1), 'PNG')),
     ('wide-40x1-24.png', [0, 3, 0, 3], saved(pillow_rgba(40, 1), 'PNG')),
-    # GDI+ does not open WebP, which the platform's reader reads.
-    ('lossy-82x82.webp', [0, 0, 0, 0], saved(pillow_rgba(82, 82).convert('RGB'), 'WEBP', quality=50)),
+    # GDI+ reads no WebP, and must refuse it.
+    ('lossy-82x82.webp', [0, 0, 0, 0], saved(Image.new('RGB', (82, 82), (90, 140, 200)), 'WEBP', quality=80)),
 ]
 
 for name, controls, data in SEEDS:

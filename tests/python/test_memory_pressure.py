@@ -1,0 +1,548 @@
+"""The module as a host short of memory or of threads meets it: every call answers or fails, and never ends the process.
+
+Each case runs in interpreters of its own, under libqzfaults.so (tests/faults), which fails allocations from a given one
+on and thread starts on demand, and names the modules of a thread that dies. A warm process has made the call before
+and is armed just around it; a cold one is armed from its environment, at the same allocation of the call. The
+sanitizers own malloc and reserve terabytes of address space, so under them these tests are skipped.
+"""
+import ctypes
+import hashlib
+import multiprocessing.pool
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+from dng import LONG, SHORT, directory, make_dng
+from fixtures import jps, mpo, tiff
+from support import DIST, SANITIZED, TESTS, Picture, encode, pillow
+from test_small_stacks import planes
+
+FAULTS = os.environ.get('QZ_FAULTS_LIBRARY', '')
+CODEC_CASES = os.path.join(TESTS, '..', 'fuzz', 'cases', 'codec')
+PARALLEL = max(2, min(8, multiprocessing.cpu_count() // 2))
+
+# The modules whose frames a death passes through on its way from the code that caused it.
+PASSED_THROUGH = ('libc.so', 'ld-linux', 'libstdc++', 'libgcc_s', 'libgomp', 'libqzfaults')
+
+# Allocation failures from the k-th on: every k up to this, then a spread to the end of the call. The warm processes
+# take the ks in this many interleaved series, whatever the machine, as a failure can leave a library in a state that
+# matters to the next.
+EVERY_UP_TO, SPREAD, SERIES = 60, 40, 8
+# A road may die only inside a picture library itself (LibRaw, and libtiff's directory reader), and where every k is
+# tried, warm and cold together, no more often than the module did before LibRaw ran on a thread of its own: the build
+# of that time, measured over these very cases. The spread depends on how many allocations a build's call makes, so
+# its deaths are not counted.
+LIBRARY_DEATHS = {'dcraw': 3, 'dng': 3, 'tiff rows': 2}
+
+MB = 1 << 20
+LIMITS = range(20 * MB, 400 * MB + 1, 12 * MB)
+
+
+def jpeg_tiff(width, height, rows):
+    """A TIFF of one JPEG strip for a picture of width x height, whose JPEG holds only the first `rows` rows."""
+    jpeg = pillow('Image.merge("RGB", [Image.linear_gradient("L").resize((%d, %d)), Image.radial_gradient("L")'
+                  '.resize((%d, %d)), Image.effect_noise((%d, %d), 40)]).save(out, "JPEG", quality=90)'
+                  % ((width, rows) * 3))
+    body = jpeg + '\0' * (len(jpeg) % 2)
+    fields = {256: (LONG, [width]), 257: (LONG, [height]), 258: (SHORT, [8, 8, 8]), 259: (SHORT, [7]),
+              262: (SHORT, [6]), 273: (LONG, [8]), 277: (SHORT, [3]), 278: (LONG, [height]),
+              279: (LONG, [len(jpeg)]), 530: (SHORT, [2, 2])}
+    return struct.pack('<2sHI', 'II', 42, 8 + len(body)) + body + directory(fields, 8 + len(body))
+
+
+def codec_case(name):
+    with open(os.path.join(CODEC_CASES, name), 'rb') as stream:
+        return stream.read()
+
+
+# Allocation failures: what each road's call does, in a child.
+
+def digest(value):
+    """The value with each long string in it replaced by its hash."""
+    if isinstance(value, str) and len(value) > 64:
+        return 'sha1:' + hashlib.sha1(value).hexdigest()
+    if isinstance(value, (tuple, list)):
+        return tuple(map(digest, value))
+    return value
+
+
+class Road(object):
+    """A call of the module whose allocations fail: `prepare` is not armed, `call` is; `failed` tells a failure
+    answer; `answer` makes what the call answered comparable, once memory is back."""
+
+    def __init__(self, qz, folder):
+        self.qz, self.folder = qz, folder
+
+    def prepare(self):
+        self.bitmap = self.qz.new_PyBitmap()
+
+    def answer(self, result):
+        self.qz.delete_PyBitmap(self.bitmap)
+        return digest(result)
+
+
+class LoadAndDecode(Road):
+    def __init__(self, qz, folder, name, load='PyBitmap_Load'):
+        Road.__init__(self, qz, folder)
+        self.path, self.load = os.path.join(folder, name), getattr(qz, load)
+
+    def call(self):
+        return self.load(self.bitmap, self.path) and self.qz.PyBitmap_Decode(self.bitmap, 0, 0)
+
+    @staticmethod
+    def failed(result):
+        return result in (0, (0, 0, None))
+
+
+class SaveJpeg(Road):
+    def prepare(self):
+        Road.prepare(self)
+        # A folder of the process's own, in which a save that fails leaves nothing.
+        self.saves = os.path.join(self.folder, u'saves-%d' % os.getpid())
+        if not os.path.isdir(self.saves):
+            os.mkdir(self.saves)
+        self.target = os.path.join(self.saves, u'saved.jpg')
+        picture = Picture.gradient(96, 64)
+        assert self.qz.PyBitmap_LoadFromARGBPixelBuffer(self.bitmap, *picture)
+
+    def call(self):
+        return self.qz.PyBitmap_Save(self.bitmap, self.target, 'jpg')
+
+    def answer(self, result):
+        saved = None
+        if os.path.exists(self.target):
+            with open(self.target, 'rb') as stream:
+                saved = stream.read()
+            os.remove(self.target)
+        left = sorted(os.listdir(self.saves))
+        for name in left:
+            os.remove(os.path.join(self.saves, name))
+        return Road.answer(self, (result, saved, left))
+
+    @staticmethod
+    def failed(answer):
+        return answer[0] == 0 and answer[1] is None and not answer[2]
+
+
+# name: (class, arguments after the module and the folder)
+ROADS = {
+    'dng': (LoadAndDecode, [u'a.dng']),
+    'dcraw': (LoadAndDecode, [u'a.dng', 'PyBitmap_LoadImageByDCRaw']),
+    'tiff rows': (LoadAndDecode, [u'rows.tif']),
+    'tiff damaged rows': (LoadAndDecode, [u'damaged-rows.tif']),
+    'png': (LoadAndDecode, [u'a.png']),
+    'jpeg save': (SaveJpeg, []),
+}
+
+
+def write_road_files(folder):
+    files = {
+        'a.dng': make_dng(),
+        # One deflate strip of 4.5 MB, over the size from which strips are read row by row.
+        'rows.tif': tiff(1500, 1000, planes(1500, 1000)),
+        # A JPEG strip of 6 MB that holds 900 of its 1000 rows: the rest are black.
+        'damaged-rows.tif': jpeg_tiff(2000, 1000, 900),
+        'a.png': encode(Picture.gradient(96, 64, alpha=True), 'PNG', 'RGBA'),
+    }
+    for name, data in files.items():
+        with open(os.path.join(folder, name), 'wb') as stream:
+            stream.write(data)
+
+
+def child(mode, road_name, folder, ks=''):
+    """Runs in a child under the preload library, and writes what it found to standard output: `answer`, `threads`
+    (where no thread can start), `count` (the allocations of a warm call), `cold` (allocations failing from where the
+    environment says) or, for each of the `ks`, `start k` before the call and `k` after it.
+    """
+    library = ctypes.CDLL(None)
+    arm, disarm, count = library.qzfaults_arm, library.qzfaults_disarm, library.qzfaults_count
+    arm.argtypes, arm.restype = [ctypes.c_long, ctypes.c_long, ctypes.c_int], None
+    disarm.argtypes, disarm.restype = [], None
+    count.argtypes, count.restype = [], ctypes.c_long
+    # A thread makes its share of the C++ library's exception state at its first exception, and glibc ends the
+    # process when it cannot: these children stand for a host whose thread has thrown before, and each thread that
+    # the module starts meets that on its own.
+    ctypes.CDLL('libstdc++.so.6').__cxa_get_globals()
+    import _QZImage as qz
+    kind, arguments = ROADS[road_name]
+    road = kind(qz, unicode(folder), *arguments)
+
+    def attempt():
+        try:
+            result = road.call()
+        except MemoryError:
+            return 'memory', None
+        return 'done', result
+
+    def plainly():
+        road.prepare()
+        return road.answer(road.call())
+
+    def report(*words):
+        sys.stdout.write(' '.join(map(str, words)) + '\n')
+        sys.stdout.flush()
+
+    if mode == 'cold':
+        # The allocation from which the environment arms this process is counted from its start; here the probe that
+        # found where the call begins, and the call, take the same steps before it.
+        road.prepare()
+        before = count()
+        outcome, result = attempt()
+        disarm()
+        calls = count() - before
+        answer = None if outcome == 'memory' else road.answer(result)
+        after = plainly()
+        try:
+            ctypes.CDLL(os.path.join(os.path.dirname(qz.__file__), 'Common', 'QZImageCodec.so'))
+            server = 'loads'
+        except OSError:
+            server = 'unloadable'
+        report('cold', before, calls, outcome if outcome == 'memory' or not road.failed(answer) else 'failed',
+               repr(answer).replace(' ', ''), repr(after).replace(' ', ''), server)
+        return
+    first = plainly()
+    if mode == 'answer':
+        report('answer', repr(first).replace(' ', ''))
+        return
+    if mode == 'threads':
+        road.prepare()
+        arm(0, 0, 1)
+        result = road.call()
+        disarm()
+        report('threads', repr(road.answer(result)).replace(' ', ''))
+        return
+    if mode == 'count':
+        road.prepare()
+        arm(0, 0, 0)
+        result = road.call()
+        calls = count()
+        disarm()
+        road.answer(result)
+        report('count', calls)
+        return
+    for k in map(int, ks.split(',')):
+        report('start', k)
+        road.prepare()
+        arm(k, 0, 0)
+        outcome, result = attempt()
+        disarm()
+        answer = None if outcome == 'memory' else road.answer(result)
+        if outcome == 'done':
+            outcome = 'failed' if road.failed(answer) else 'answered'
+        report('k', k, outcome, repr(answer).replace(' ', ''), repr(plainly()).replace(' ', ''))
+
+
+LIBRARY, CALLERS_THREAD_DATA, ELSEWHERE = 'inside a picture library', "of the caller's thread-local data", 'elsewhere'
+
+
+def death_of(returncode, err):
+    """None for a process that ended as it should, else (where, description)."""
+    if returncode == 0:
+        return None
+    lines = [line for line in err.splitlines() if line.startswith('qzfaults: signal ')]
+    if lines:
+        modules = lines[-1].split(' in', 1)[1].split()
+        culprit = next((name for name in modules if not name.startswith(PASSED_THROUGH)), '?')
+        return LIBRARY if culprit.startswith(('libraw', 'libtiff')) else ELSEWHERE, lines[-1]
+    if returncode == 127 and 'cannot allocate memory for thread-local data' in err:
+        # glibc makes a thread's share of a loaded library's thread-local data at its first use, and ends the process
+        # when it cannot. On a thread that the module started, that is the module's doing.
+        if 'qzfaults: an allocation fails on a started thread' in err:
+            return ELSEWHERE, 'a started thread could not have its thread-local data'
+        return CALLERS_THREAD_DATA, "the caller's thread could not have a library's thread-local data"
+    return ELSEWHERE, 'ended with %d: %s' % (returncode, err[-300:])
+
+
+class Child(object):
+    """Runs `child` in a new interpreter."""
+
+    def __init__(self, folder):
+        self.folder = folder
+
+    def run(self, mode, road, ks='', **environment):
+        code = 'import test_memory_pressure as t, sys; t.child(*sys.argv[1:])'
+        env = dict(os.environ, LD_PRELOAD=FAULTS, PYTHONPATH=':'.join([os.environ.get('PYTHONPATH', DIST), TESTS]),
+                   PYTHONDONTWRITEBYTECODE='1', **environment)
+        env.pop('QZ_FAULTS_LIBRARY', None)
+        process = subprocess.Popen([sys.executable, '-c', code, mode, road, self.folder, ks], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, env=env, cwd=self.folder)
+        out, err = process.communicate()
+        return out.splitlines(), process.returncode, err
+
+
+def k_values(calls):
+    """Every k up to EVERY_UP_TO, then SPREAD of them to the call's last allocation."""
+    spread = range(EVERY_UP_TO + 1, calls + 1)
+    step = max(1, len(spread) // SPREAD)
+    return sorted(set(range(1, min(calls, EVERY_UP_TO) + 1) + spread[::step] + spread[-1:]))
+
+
+@unittest.skipIf(SANITIZED, 'the sanitizers own malloc, and reserve more address space than any limit here')
+class AllocationFailures(unittest.TestCase):
+    longMessage = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix='qzimage-')
+        write_road_files(cls.folder)
+        cls.child = Child(cls.folder)
+        cls.pool = multiprocessing.pool.ThreadPool(PARALLEL)
+        cls.expected = {}
+        for road in ROADS:
+            cls.expected[road] = cls.run_child('answer', road)
+            # Each call succeeds when memory is plentiful, so that its failures mean something.
+            assert not ROADS[road][0].failed(eval(cls.expected[road])), road
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.pool.terminate()
+        shutil.rmtree(cls.folder)
+
+    @classmethod
+    def run_child(cls, *arguments, **environment):
+        out, returncode, err = cls.child.run(*arguments, **environment)
+        assert returncode == 0 and out, (arguments, environment, err[-2000:])
+        return out[-1].split(' ', 1)[1]
+
+    def warm(self, road, ks):
+        """({k: (outcome, answer, answer after)}, [(k, death)]) over warm processes, each taking the ks after the
+        last one's death."""
+        results, deaths = {}, []
+        while ks:
+            out, returncode, err = self.child.run('warm', road, ','.join(map(str, ks)))
+            started = None
+            for line in out:
+                words = line.split(' ')
+                if words[0] == 'start':
+                    started = int(words[1])
+                elif words[0] == 'k':
+                    results[int(words[1])] = tuple(words[2:])
+            death = death_of(returncode, err)
+            if death is None:
+                break
+            if started is None or started in results:
+                deaths.append((None, (ELSEWHERE, 'died outside the call: ' + err[-1000:])))
+                break
+            deaths.append((started, death))
+            ks = ks[ks.index(started) + 1:]
+        return results, deaths
+
+    def cold(self, road, start, k):
+        out, returncode, err = self.child.run('cold', road, QZ_FAULTS_ALLOC_FROM='%012d' % (start + k))
+        death = death_of(returncode, err)
+        if death:
+            return k, None, death
+        _, before, _, outcome, answer, after, server = out[-1].split(' ')
+        return k, (int(before), outcome, answer, after, server), None
+
+    def failures(self, road):
+        """What goes wrong when allocations fail from each k on: [problem], {k: death}."""
+        expected, problems, deaths = self.expected[road], [], {}
+
+        def check(name, k, outcome, answer, after, server='loads'):
+            if outcome == 'answered' and answer != expected:
+                problems.append('%s, allocations failing from %d: answered %s' % (name, k, answer))
+            if after != expected and server == 'unloadable':
+                # dlopen that runs out of memory while it loads the codec server leaves the process unable to load
+                # it again, which the module does not mend.
+                sys.stderr.write('%s, after allocations failed from %d: the codec server no longer loads\n' % (name, k))
+            elif after != expected:
+                problems.append('%s, after allocations failed from %d: %s' % (name, k, after))
+
+        warm_ks = k_values(int(self.run_child('count', road)))
+        chunks = [chunk for chunk in (warm_ks[i::SERIES] for i in range(SERIES)) if chunk]
+        for results, chunk_deaths in self.pool.map(lambda ks: self.warm(road, ks), chunks):
+            deaths.update((('warm', k), death) for k, death in chunk_deaths)
+            for k, result in results.items():
+                check('%s, warm' % road, k, *result)
+
+        # Where the call begins in a cold process, counted from its start, and how many allocations it makes there.
+        start, calls = map(int, self.run_child('cold', road, QZ_FAULTS_ALLOC_FROM='9' * 12).split(' ')[:2])
+        for k, result, death in self.pool.map(lambda k: self.cold(road, start, k), k_values(calls)):
+            if death:
+                deaths[('cold', k)] = death
+            elif result[0] != start:
+                problems.append('%s, cold: the call began at allocation %d, not %d' % (road, result[0], start))
+            else:
+                check('%s, cold' % road, k, *result[1:])
+        return problems, deaths
+
+    def test_every_road_fails_or_answers_wherever_memory_runs_out(self):
+        problems = []
+        for road in sorted(ROADS):
+            road_problems, deaths = self.failures(road)
+            problems += road_problems
+            inside = sorted(key for key, (where, _) in deaths.items() if where == LIBRARY and key[1] <= EVERY_UP_TO)
+            for (mode, k), (where, line) in sorted(deaths.items()):
+                # A cold process may meet a library's first use on its thread; a warm one has been there before.
+                if where == ELSEWHERE or (where == CALLERS_THREAD_DATA and mode == 'warm'):
+                    problems.append('%s, %s, allocations failing from %s: died %s: %s' % (road, mode, k, where, line))
+            if len(inside) > LIBRARY_DEATHS.get(road, 0):
+                problems.append('%s: %d deaths inside a picture library from k = 1 to %d, at %s; at most %d' % (
+                    road, len(inside), EVERY_UP_TO, inside, LIBRARY_DEATHS.get(road, 0)))
+            sys.stderr.write('%s: deaths %s\n' % (road, sorted((key, where) for key, (where, _) in deaths.items())))
+        self.assertFalse(problems, '\n'.join(problems))
+
+    def test_every_road_gives_its_answer_without_threads(self):
+        cases = [(road, mode) for road in sorted(ROADS) for mode in ('threads', 'answer')]
+        answers = self.pool.map(lambda (road, mode): self.child.run(mode, road, **(
+            {'QZ_FAULTS_THREADS': '1'} if mode == 'answer' else {})), cases)
+        problems = []
+        for (road, mode), (out, returncode, err) in zip(cases, answers):
+            where = '%s, %s' % (road, 'armed' if mode == 'threads' else 'from the start')
+            if returncode != 0:
+                problems.append('%s: died: %s' % (where, death_of(returncode, err)[1]))
+            elif out[-1].split(' ', 1)[1] != self.expected[road]:
+                problems.append('%s: answered %s' % (where, out[-1].split(' ', 1)[1]))
+        self.assertFalse(problems, '\n'.join(problems))
+
+
+# Address-space limits: each picture is loaded, decoded and thumbnailed in a child that sets its limit before it imports
+# the module.
+
+LIMITED = r"""if 1:
+    import hashlib, resource, sys
+    limit, path, load, arguments = int(sys.argv[1]), sys.argv[2].decode('utf-8'), sys.argv[3], eval(sys.argv[4])
+    if limit:
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+    def digest(value):
+        if isinstance(value, str) and len(value) > 64:
+            return 'sha1:' + hashlib.sha1(value).hexdigest()
+        return tuple(map(digest, value)) if isinstance(value, (tuple, list)) else value
+
+    def answer(call):
+        bitmap = qz.new_PyBitmap()
+        try:
+            return digest(getattr(qz, load)(bitmap, path, *arguments) and call(bitmap))
+        except MemoryError:
+            return 'MemoryError'
+        finally:
+            qz.delete_PyBitmap(bitmap)
+
+    try:
+        import _QZImage as qz
+    except (ImportError, MemoryError):
+        sys.stdout.write('None\n')
+    else:
+        answers = answer(lambda bitmap: qz.PyBitmap_Decode(bitmap, 0, 0)), answer(qz.PyBitmap_EncodeThumbs)
+        sys.stdout.write(repr(answers) + '\n')
+"""
+
+# What Load and Decode(0, 0), and Load and EncodeThumbs(), answer where they fail.
+FAILED = ((0, (0, 0, None), 'MemoryError'), (0, (None, None, None), 'MemoryError'))
+
+# A JPEG strip of 4000 x 3000 pixels that holds 2700 of its rows, and its sound twin: the strip is most of what the
+# process holds.
+DAMAGED_SIZE = 4000, 3000
+
+
+def limited_pictures():
+    """{file name: bytes} of a picture of each format that the module reads."""
+    small, alpha = Picture.gradient(64, 48), Picture.gradient(64, 48, alpha=True)
+    photo = Picture.gradient(400, 300)
+    width, height = DAMAGED_SIZE
+    return {
+        'baseline.jpg': encode(photo, 'JPEG'),
+        'progressive.jpg': encode(photo, 'JPEG', progressive=True),
+        'rgb.png': encode(photo, 'PNG'),
+        'alpha.png': encode(alpha, 'PNG', 'RGBA'),
+        'a.bmp': encode(small, 'BMP'),
+        'a.gif': encode(small, 'GIF'),
+        'a.ico': encode(alpha, 'ICO', 'RGBA', sizes=[(32, 32)]),
+        'a.webp': encode(alpha, 'WEBP', 'RGBA'),
+        'strips.tif': tiff(64, 48, planes(64, 48), rows_per_strip=8),
+        'rows.tif': tiff(1500, 1000, planes(1500, 1000)),
+        'planar.tif': tiff(1500, 1000, planes(1500, 1000), planar=True, rows_per_strip=100),
+        'a.dng': make_dng(),
+        'by-dcraw.dng': make_dng(),
+        # A camera RAW that is no DNG: the fixtures have no Kodak RAW that LibRaw develops.
+        'tiny.orf': codec_case('tiny.orf'),
+        'a.mpo': mpo([small, Picture.flat(64, 48, (0, 0, 255, 255))]),
+        'a.jps': jps(encode(Picture.gradient(66, 24), 'JPEG')),
+        'damaged.tif': jpeg_tiff(width, height, height * 9 // 10),
+        'sound.tif': jpeg_tiff(width, height, height),
+    }
+
+
+@unittest.skipIf(SANITIZED, 'the sanitizers own malloc, and reserve more address space than any limit here')
+class AddressSpaceLimits(unittest.TestCase):
+    longMessage = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix='qzimage-')
+        cls.names = sorted(limited_pictures().items())
+        for name, data in cls.names:
+            with open(os.path.join(cls.folder, name), 'wb') as stream:
+                stream.write(data)
+        cls.names = [name for name, _ in cls.names]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def limited(self, (name, limit)):
+        """(name, limit, answers or None, death or None)."""
+        env = dict(os.environ, LD_PRELOAD=FAULTS)
+        env.pop('QZ_FAULTS_LIBRARY', None)
+        # Only the Imaging Component reads WebP, and it comes first without metadata.
+        arguments = (False, False) if name.endswith('.webp') else ()
+        load = 'PyBitmap_LoadImageByDCRaw' if name.startswith('by-dcraw') else 'PyBitmap_Load'
+        process = subprocess.Popen([sys.executable, '-c', LIMITED, str(limit), os.path.join(self.folder, name), load,
+                                    repr(arguments)],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, cwd=self.folder)
+        out, err = process.communicate()
+        # An interpreter that runs out of memory outside the module ends with a MemoryError.
+        if process.returncode == 1 and err.rstrip().endswith('MemoryError'):
+            return name, limit, None, None
+        if process.returncode != 0 or not out:
+            return name, limit, None, death_of(process.returncode or 1, err)[1]
+        return name, limit, eval(out), None
+
+    def test_every_format_answers_or_fails_at_every_limit(self):
+        pool = multiprocessing.pool.ThreadPool(PARALLEL)
+        self.addCleanup(pool.terminate)
+        results = {}
+        for name, limit, answers, death in pool.map(self.limited, [(name, limit) for name in self.names
+                                                                     for limit in [0] + LIMITS]):
+            results.setdefault(name, {})[limit] = answers, death
+        problems = []
+        for name in self.names:
+            unlimited = results[name][0][0]
+            # Each picture decodes and thumbnails where memory is plentiful.
+            self.assertTrue(unlimited and all(a not in failed for a, failed in zip(unlimited, FAILED)), name)
+            for limit in LIMITS:
+                answers, death = results[name][limit]
+                if death:
+                    problems.append('%s at %d MB: %s' % (name, limit // MB, death))
+                elif limit == LIMITS[-1] and answers != unlimited:
+                    problems.append('%s at %d MB: %s, not %s' % (name, limit // MB, answers, unlimited))
+                elif answers:
+                    for call, answer, expected, failed in zip(('Decode', 'EncodeThumbs'), answers, unlimited, FAILED):
+                        if answer != expected and answer not in failed:
+                            problems.append('%s at %d MB, %s: %s' % (name, limit // MB, call, answer))
+            sys.stderr.write('%s: first answers at %s MB\n' % (name, [
+                min([limit // MB for limit in LIMITS if results[name][limit][0] and
+                     results[name][limit][0][i] not in FAILED[i]] or [None]) for i in range(2)]))
+
+        # A damaged strip costs no more than a quarter of the picture's 32-bit size on top of what its sound twin takes.
+        width, height = DAMAGED_SIZE
+        for limit in LIMITS:
+            higher = min([higher for higher in LIMITS if higher >= limit + width * height] or [None])
+            if not higher:
+                continue
+            for i, call in enumerate(('Decode', 'EncodeThumbs')):
+                sound, damaged = results['sound.tif'][limit][0], results['damaged.tif'][higher][0]
+                if sound and sound[i] not in FAILED[i] and (not damaged or damaged[i] in FAILED[i]):
+                    problems.append('the damaged TIFF fails %s at %d MB, where its twin answers at %d MB' % (
+                        call, higher // MB, limit // MB))
+        self.assertFalse(problems, '\n'.join(problems))
+
+
+if __name__ == '__main__':
+    unittest.main()
