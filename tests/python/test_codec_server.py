@@ -8,7 +8,8 @@ import os
 import struct
 import unittest
 
-from dng import ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, lossless_jpeg, make_dng, make_kodak_dc20, make_tiled_dng, samples
+from dng import (ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, lossless_jpeg, make_dng, make_kodak_dc20, make_tiled_dng,
+                 samples)
 from support import CODEC_SERVER, SANITIZED, Picture, PyBitmap, TestCase, decode, encode, exiftool, read, tool
 
 JPEG = encode(Picture.gradient(64, 48), 'JPEG')
@@ -408,36 +409,6 @@ class InAProcess(TestCase):
             outcomes = out.split()
             self.assertEqual((outcomes[0], outcomes[-1]), ('failed', expected), shrink)
             self.assertEqual(set(outcomes), {'failed', expected}, shrink)
-
-    @unittest.skipIf(SANITIZED, 'the sanitizers need terabytes of address space')
-    def test_raw_files_develop_or_fail_under_any_address_space_limit_from_the_start(self):
-        # The limit is set before the module is imported, so that it also bounds what the module sets up.
-        loads = [('Load', self.write('a.dng', make_dng())), ('Load', self.write('dc20.kdc', make_kodak_dc20())),
-                 ('LoadImageByDCRaw', self.path('a.dng'))]
-        code = '''if True:
-            import resource
-            resource.setrlimit(resource.RLIMIT_AS, (%d << 20, resource.RLIM_INFINITY))
-            try:
-                import hashlib
-                from support import PyBitmap
-            except (ImportError, MemoryError):
-                PyBitmap = None
-            for load, path in %r:
-                try:
-                    bitmap = PyBitmap()
-                    pixels = getattr(bitmap, load)(path) and bitmap.Decode(0, 0)[2]
-                    print hashlib.md5(pixels).hexdigest() if pixels else 'failed',
-                except (TypeError, MemoryError):
-                    print 'failed','''
-        expected = self.run_python(code % (1 << 16, loads))[0].split()
-        self.assertNotIn('failed', expected)
-        for megabytes in range(20, 401, 12):
-            outcomes = self.run_python(code % (megabytes, loads))[0].split()
-            self.assertEqual(len(outcomes), len(loads), megabytes)
-            for outcome, developed_picture in zip(outcomes, expected):
-                self.assertIn(outcome, ('failed', developed_picture), megabytes)
-            if megabytes >= 200:
-                self.assertEqual(outcomes, expected, megabytes)
 
     def test_forking_and_exiting_while_threads_are_in_the_server(self):
         paths = [os.path.join(CASES, name) for name in ('texts.jpg', 'texts.dng', 'canon.jpg')]

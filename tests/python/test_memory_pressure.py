@@ -16,7 +16,7 @@ import sys
 import tempfile
 import unittest
 
-from dng import LONG, SHORT, directory, make_dng
+from dng import LONG, SHORT, directory, make_dng, make_kodak_dc20
 from fixtures import jps, mpo, tiff
 from support import DIST, SANITIZED, TESTS, Picture, encode, pillow
 from test_small_stacks import planes
@@ -460,8 +460,9 @@ def limited_pictures():
         'planar.tif': tiff(1500, 1000, planes(1500, 1000), planar=True, rows_per_strip=100),
         'a.dng': make_dng(),
         'by-dcraw.dng': make_dng(),
-        # A camera RAW that is no DNG: the fixtures have no Kodak RAW that LibRaw develops.
+        # Camera RAW files that are no DNG.
         'tiny.orf': codec_case('tiny.orf'),
+        'dc20.kdc': make_kodak_dc20(),
         'a.mpo': mpo([small, Picture.flat(64, 48, (0, 0, 255, 255))]),
         'a.jps': jps(encode(Picture.gradient(66, 24), 'JPEG')),
         'damaged.tif': jpeg_tiff(width, height, height * 9 // 10),
