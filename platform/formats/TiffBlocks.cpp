@@ -145,7 +145,8 @@ bool TiffBlocks::KeepBeforeOverrun(DWORD index, UINT64 blockSize, UINT64 from, s
 void TiffBlocks::ReadBlock(DWORD index, BYTE* samples, UINT64 size, UINT64 blockSize)
 {
     RequireListed(index);
-    if (IsDeflate(m_compression) && blockSize <= size && m_inflater.Inflate(m_tiff, index, samples, blockSize)) {
+    if (IsDeflate(m_compression) && blockSize <= size &&
+        m_inflater.Inflate(m_tiff, index, StoredCount(index, blockSize), samples, blockSize)) {
         std::fill(samples + blockSize, samples + size, BYTE{0});
         return;
     }

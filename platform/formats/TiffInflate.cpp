@@ -237,10 +237,9 @@ TiffInflater::~TiffInflater()
         libdeflate_free_decompressor(m_decompressor);
 }
 
-bool TiffInflater::Inflate(TIFF* tiff, DWORD index, BYTE* samples, UINT64 size)
+bool TiffInflater::Inflate(TIFF* tiff, DWORD index, UINT64 count, BYTE* samples, UINT64 size)
 {
     const auto stored = StoredSamples::Of(tiff);
-    const UINT64 count = TIFFGetStrileByteCount(tiff, index);
     if (!stored || count == 0 || count > static_cast<UINT64>(std::numeric_limits<tmsize_t>::max()))
         return false;
     if (m_decompressor == nullptr)

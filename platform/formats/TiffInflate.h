@@ -20,11 +20,12 @@ public:
     TiffInflater(const TiffInflater&) = delete;
     ~TiffInflater();
 
-    /// Inflates block `index` of `tiff` (a strip, or a tile of a tiled picture) into `samples`, which it must fill
-    /// exactly with its `size` bytes, and undoes a horizontal predictor and the other byte order as the library
-    /// would. False, with `samples` in any state, where the data does not do that, or its samples are stored in
-    /// another way: the library must read that block.
-    bool Inflate(TIFF* tiff, DWORD index, BYTE* samples, UINT64 size);
+    /// Inflates the first `count` bytes of the data of block `index` of `tiff` (a strip, or a tile of a tiled picture)
+    /// into `samples`, which they must fill exactly with its `size` bytes, and undoes a horizontal predictor and the
+    /// other byte order as the library would. `count` is what the file holds of the block's data, as the library reads
+    /// it, never more than the file: a block may state far more. False, with `samples` in any state, where the data
+    /// does not do that, or its samples are stored in another way: the library must read that block.
+    bool Inflate(TIFF* tiff, DWORD index, UINT64 count, BYTE* samples, UINT64 size);
 
     /// Undoes a horizontal predictor and the other byte order in the `size` bytes of `samples`, whole rows of a block
     /// of `tiff`, as the library would; false where they are stored in another way.

@@ -206,11 +206,12 @@ class State(TestCase):
         self.assertEqual(clone.GetResolution(), (0, 0))
 
 
-def stated_tiff(fields, strips, offsets=None):
-    """A little-endian TIFF of one picture in `strips`, which lie where `offsets` say, by default where they are."""
+def stated_tiff(fields, strips, offsets=None, counts=None):
+    """A little-endian TIFF of one picture in `strips`, which lie where `offsets` say and are as long as `counts` say,
+    by default where they are and as long as they are."""
     body = ''.join(strips)
     offsets = offsets or [8 + sum(map(len, strips[:i])) for i in range(len(strips))]
-    fields = dict(fields, **{'273': (LONG, offsets), '279': (LONG, map(len, strips))})
+    fields = dict(fields, **{'273': (LONG, offsets), '279': (LONG, counts or map(len, strips))})
     fields = dict((int(tag), value) for tag, value in fields.items())
     return struct.pack('<2sHI', 'II', 42, 8 + len(body)) + body + directory(fields, 8 + len(body))
 
@@ -234,17 +235,25 @@ class HostileTiff(TestCase):
     def test_lying_and_damaged_files(self):
         self.warm = self.write('warm.tif', tiff(64, 48, [chr(i) * 64 * 48 for i in (10, 20, 30)]))
         fax = {256: (LONG, [88]), 257: (LONG, [590]), 258: (SHORT, [1]), 259: (SHORT, [4]), 262: (SHORT, [0])}
+        grey = {256: (LONG, [64]), 257: (LONG, [64]), 258: (SHORT, [8]), 259: (SHORT, [8]), 262: (SHORT, [1])}
+        levels = str(bytearray(range(256))) * 16
         lying = {
             # 590 white rows of a bit each, in 65535 samples a pixel
             'samples.tif': stated_tiff(dict(fax, **{'277': (SHORT, [65535])}), ['\xff' * 74]),
             # a strip that lies past the end of the file, of 1000 samples a pixel
             'past.tif': stated_tiff(dict(fax, **{'256': (LONG, [3307]), '257': (LONG, [4677]),
                                                  '277': (SHORT, [1000])}), ['\xff' * 8], offsets=[1 << 30]),
+            # a sound deflate strip of 64 x 64 grey samples that states 2 GB of data, of which the file holds 60 KB
+            'count.tif': stated_tiff(grey, [zlib.compress(levels) + '\0' * 60000], counts=[0x7FFFFFF0]),
         }
         for name, data in sorted(lying.items()):
             path = self.write(name, data)
             for call in ('Decode(0, 0)', 'EncodeThumbs()', 'GetSize()'):
                 self.assertLess(self.peak(path, call), 4 << 20, (name, call))
+        # What it holds is read, as the stated size is cut to what the strip could need.
+        bitmap = PyBitmap()
+        self.assertTrue(bitmap.Load(self.path('count.tif')))
+        self.assertEqual(bitmap.Decode(0, 0), (64, 64, ''.join(c * 3 + '\xff' for c in levels)))
 
         # One deflate strip of 16-bit RGBA, whose first block is made one of no type.
         size = 1500
