@@ -4,8 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)
 
 build_packages=(g++ cmake ninja-build pkg-config libjpeg62-turbo-dev libpng-dev libtiff-dev libdeflate-dev libgif-dev libwebp-dev
-    libraw-dev libexiv2-dev libcurl4-openssl-dev ca-certificates)
-test_packages=(libgtest-dev libgmock-dev zlib1g-dev python3-pil libimage-exiftool-perl libraw-bin libjpeg-turbo-progs
+    libraw-dev libexiv2-dev libcurl4-openssl-dev zlib1g-dev ca-certificates)
+test_packages=(libgtest-dev libgmock-dev python3-pil libimage-exiftool-perl libraw-bin libjpeg-turbo-progs
     openssl)
 bench_packages=(forensics-samples-files python3-pil libjpeg-turbo-progs)
 
