@@ -139,8 +139,9 @@ ROADS = {
 }
 
 
-def write_road_files(folder):
-    files = {
+def road_files():
+    """{file name: bytes} of the pictures that the roads read."""
+    return {
         'a.dng': make_dng(),
         # One deflate strip of 4.5 MB, over the size from which strips are read row by row.
         'rows.tif': tiff(1500, 1000, planes(1500, 1000)),
@@ -148,9 +149,6 @@ def write_road_files(folder):
         'damaged-rows.tif': jpeg_tiff(2000, 1000, 900),
         'a.png': encode(Picture.gradient(96, 64, alpha=True), 'PNG', 'RGBA'),
     }
-    for name, data in files.items():
-        with open(os.path.join(folder, name), 'wb') as stream:
-            stream.write(data)
 
 
 def child(mode, road_name, folder, ks=''):
@@ -282,25 +280,38 @@ def k_values(calls):
 
 
 @unittest.skipIf(SANITIZED, 'the sanitizers own malloc, and reserve more address space than any limit here')
-class AllocationFailures(unittest.TestCase):
+class InChildren(unittest.TestCase):
+    """Runs children in parallel over the pictures that `files` makes, in a folder of their own."""
     longMessage = True
 
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix='qzimage-')
-        write_road_files(cls.folder)
-        cls.child = Child(cls.folder)
         cls.pool = multiprocessing.pool.ThreadPool(PARALLEL)
-        cls.expected = {}
-        for road in ROADS:
-            cls.expected[road] = cls.run_child('answer', road)
-            # Each call succeeds when memory is plentiful, so that its failures mean something.
-            assert not ROADS[road][0].failed(eval(cls.expected[road])), road
+        files = cls.files()
+        for name, data in files.items():
+            with open(os.path.join(cls.folder, name), 'wb') as stream:
+                stream.write(data)
+        cls.names = sorted(files)
 
     @classmethod
     def tearDownClass(cls):
         cls.pool.terminate()
         shutil.rmtree(cls.folder)
+
+
+class AllocationFailures(InChildren):
+    files = staticmethod(road_files)
+
+    @classmethod
+    def setUpClass(cls):
+        super(AllocationFailures, cls).setUpClass()
+        cls.child = Child(cls.folder)
+        cls.expected = {}
+        for road in ROADS:
+            cls.expected[road] = cls.run_child('answer', road)
+            # Each call succeeds when memory is plentiful, so that its failures mean something.
+            assert not ROADS[road][0].failed(eval(cls.expected[road])), road
 
     @classmethod
     def run_child(cls, *arguments, **environment):
@@ -470,22 +481,8 @@ def limited_pictures():
     }
 
 
-@unittest.skipIf(SANITIZED, 'the sanitizers own malloc, and reserve more address space than any limit here')
-class AddressSpaceLimits(unittest.TestCase):
-    longMessage = True
-
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix='qzimage-')
-        cls.names = sorted(limited_pictures().items())
-        for name, data in cls.names:
-            with open(os.path.join(cls.folder, name), 'wb') as stream:
-                stream.write(data)
-        cls.names = [name for name, _ in cls.names]
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder)
+class AddressSpaceLimits(InChildren):
+    files = staticmethod(limited_pictures)
 
     def limited(self, (name, limit)):
         """(name, limit, answers or None, death or None)."""
@@ -506,11 +503,9 @@ class AddressSpaceLimits(unittest.TestCase):
         return name, limit, eval(out), None
 
     def test_every_format_answers_or_fails_at_every_limit(self):
-        pool = multiprocessing.pool.ThreadPool(PARALLEL)
-        self.addCleanup(pool.terminate)
         results = {}
-        for name, limit, answers, death in pool.map(self.limited, [(name, limit) for name in self.names
-                                                                     for limit in [0] + LIMITS]):
+        cases = [(name, limit) for name in self.names for limit in [0] + LIMITS]
+        for name, limit, answers, death in self.pool.map(self.limited, cases):
             results.setdefault(name, {})[limit] = answers, death
         problems = []
         for name in self.names:
