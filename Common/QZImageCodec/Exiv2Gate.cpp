@@ -1,9 +1,9 @@
 #include "Common/QZImageCodec/Exiv2Gate.h"
 
 #include "platform/win32/Errors.h"
+#include "platform/win32/ForkSafeMutex.h"
 
 #include <exiv2/error.hpp>
-#include <pthread.h>
 
 #include <mutex>
 
@@ -11,19 +11,13 @@ namespace codec {
 namespace {
 
 // Neither has a destructor, so both still serve the threads that outlive the exit handlers.
-constinit std::mutex g_mutex;
+constinit platform::ForkSafeMutex g_mutex;
 constinit bool g_closed = false;
+const platform::HeldAcrossFork<g_mutex> g_mutexAtFork;
 
 /// Made after Exiv2's static objects, and so destroyed before them.
 const struct Gatekeeper
 {
-    /// A forked child must not inherit the lock from a thread that it does not have.
-    Gatekeeper()
-    {
-        const auto unlock = [] { g_mutex.unlock(); };
-        pthread_atfork([] { g_mutex.lock(); }, unlock, unlock);
-    }
-
     ~Gatekeeper()
     {
         const std::lock_guard lock(g_mutex);

@@ -1,6 +1,7 @@
 #include "Common/QZImageCodec/LargeStack.h"
 
 #include "platform/formats/Failure.h"
+#include "platform/win32/ForkSafeMutex.h"
 
 #include <pthread.h>
 #include <sys/mman.h>
@@ -62,18 +63,9 @@ constexpr std::size_t kMappingBytes = kGuardBytes + kLargeStackBytes + kHeaderBy
 /// The stacks not in use. They are made on first need and kept for the process, one for each caller that needed one
 /// at the same time as the others. Neither has a destructor, so both still serve the threads that outlive the exit
 /// handlers.
-constinit std::mutex g_lock;
+constinit platform::ForkSafeMutex g_lock;
 constinit Stack* g_free = nullptr;
-
-/// A forked child must not inherit the lock from a thread that it does not have.
-const struct ForkGuard
-{
-    ForkGuard()
-    {
-        const auto unlock = [] { g_lock.unlock(); };
-        pthread_atfork([] { g_lock.lock(); }, unlock, unlock);
-    }
-} g_forkGuard;
+const platform::HeldAcrossFork<g_lock> g_lockAtFork;
 
 /// Maps a stack, or answers null.
 Stack* MakeStack()

@@ -2,13 +2,14 @@
 
 #include "platform/win32/CodePages.h"
 #include "platform/win32/Errors.h"
+#include "platform/win32/ForkSafeMutex.h"
 #include "platform/win32/Paths.h"
 
 #include <dlfcn.h>
-#include <pthread.h>
 
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -45,32 +46,16 @@ std::string SharedObjectPath(const wchar_t* path)
 
 /// Held while a library is loaded or freed. The loader keeps a second dlopen of a library waiting until the first has
 /// made the library's static objects, under a lock of its own that ThreadSanitizer does not see; this one it sees. A
-/// library may load another while it is made. Plain data, for the threads that still run while the process exits.
-constinit pthread_mutex_t g_loaderLock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-
-class LoaderLock
-{
-public:
-    LoaderLock() { pthread_mutex_lock(&g_loaderLock); }
-    LoaderLock(const LoaderLock&) = delete;
-    ~LoaderLock() { pthread_mutex_unlock(&g_loaderLock); }
-};
-
-/// A forked child must not inherit the lock from a thread that it does not have.
-const struct LoaderLockAtFork
-{
-    LoaderLockAtFork()
-    {
-        const auto unlock = [] { pthread_mutex_unlock(&g_loaderLock); };
-        pthread_atfork([] { pthread_mutex_lock(&g_loaderLock); }, unlock, unlock);
-    }
-} g_loaderLockAtFork;
+/// library may load another while it is made. A fork waits for the library being loaded, so that the child can load
+/// libraries again.
+constinit platform::ForkSafeMutex g_loaderLock{platform::ForkSafeMutex::Recursive};
+const platform::HeldAcrossFork<g_loaderLock> g_loaderLockAtFork;
 
 } // namespace
 
 HMODULE LoadLibraryW(const wchar_t* path)
 {
-    const LoaderLock lock;
+    const std::lock_guard lock(g_loaderLock);
     // To dlopen, an empty name would mean the program itself.
     void* module = path && *path ? dlopen(SharedObjectPath(path).c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     if (!module)
@@ -85,7 +70,7 @@ HMODULE LoadLibraryExW(const wchar_t* path, HANDLE, DWORD)
 
 BOOL FreeLibrary(HMODULE module)
 {
-    const LoaderLock lock;
+    const std::lock_guard lock(g_loaderLock);
     return module && dlclose(module) == 0;
 }
 

@@ -215,10 +215,16 @@ class TestCase(unittest.TestCase):
             self.assertLessEqual(worst, tolerance, msg)
 
     def run_python(self, code, log=0, trace=0, servers=True, dist=DIST, **environment):
-        """Runs code in a new interpreter with a registry of its own, and answers its (stdout, stderr)."""
+        """Runs code in a new interpreter with a registry of its own, and answers its (stdout, stderr). `servers` False
+        registers no server; a dict registers other libraries in place of the shipped ones that it names."""
         with open(os.path.join(DIST, 'machine.ini')) as shipped:
             registry = shipped.read().replace('log=0', 'log=%s' % log).replace('trace=0', 'trace=%s' % trace)
-        self.write('machine.ini', registry if servers else registry.replace('InprocServer32', 'Unregistered'))
+        if not servers:
+            registry = registry.replace('InprocServer32', 'Unregistered')
+        elif isinstance(servers, dict):
+            for library, other in servers.items():
+                registry = registry.replace('@=' + library + '\n', '@=' + other + '\n')
+        self.write('machine.ini', registry)
         search_path = [dist, os.path.dirname(peer.__file__), TESTS]
         environment = dict(os.environ, QZIMAGE_REGISTRY=self.folder, PYTHONPATH=':'.join(search_path), **environment)
         process = subprocess.Popen([sys.executable, '-c', code], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
