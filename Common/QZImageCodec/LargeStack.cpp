@@ -168,8 +168,64 @@ QZCallOnStack:
 namespace codec {
 namespace {
 
+struct Bounds
+{
+    std::uintptr_t low = 0;
+    std::uintptr_t high = 0;
+
+    bool Hold(std::uintptr_t address) const { return low < address && address <= high; }
+};
+
+void* AsPointer(std::uintptr_t address)
+{
+    return reinterpret_cast<void*>(address);
+}
+
+/// The bounds of each thread's stack, kept once asked. The main thread's stack stays where it is, and its bounds are
+/// two words; every other thread's are two keys of its thread-specific data, which hold numbers: they allocate nothing
+/// after a thread's first call, and end with the thread. Where no key can be had, a thread asks at every call.
+class KeptBounds
+{
+public:
+    KeptBounds() noexcept
+        : m_keyed(pthread_key_create(&m_low, nullptr) == 0 && pthread_key_create(&m_high, nullptr) == 0)
+    {}
+
+    Bounds Of(bool main) const noexcept
+    {
+        if (main)
+            return {m_mainLow.load(std::memory_order_relaxed), m_mainHigh.load(std::memory_order_relaxed)};
+        if (!m_keyed)
+            return {};
+        return {reinterpret_cast<std::uintptr_t>(pthread_getspecific(m_low)),
+                reinterpret_cast<std::uintptr_t>(pthread_getspecific(m_high))};
+    }
+
+    void Keep(bool main, Bounds bounds) noexcept
+    {
+        if (main) {
+            m_mainLow.store(bounds.low, std::memory_order_relaxed);
+            m_mainHigh.store(bounds.high, std::memory_order_relaxed);
+        } else if (m_keyed) {
+            // Setting a key may allocate, and fail. In this order, whichever fails leaves no bounds or bounds of one
+            // stack, never a span between two.
+            if (pthread_setspecific(m_high, nullptr) == 0 && pthread_setspecific(m_low, AsPointer(bounds.low)) == 0)
+                pthread_setspecific(m_high, AsPointer(bounds.high));
+        }
+    }
+
+private:
+    std::atomic<std::uintptr_t> m_mainLow{0};
+    std::atomic<std::uintptr_t> m_mainHigh{0};
+    pthread_key_t m_low{};
+    pthread_key_t m_high{};
+    bool m_keyed;
+};
+
+KeptBounds g_keptBounds;
+
 /// Runs the work on a stack of ours, on the calling thread.
-void OnOwnStack(void (*run)(void*), void* context)
+void OnOwnStack(void (*run)(void*), void* context, bool main)
 {
     Stack* stack = TakeStack();
     stack->run = run;
@@ -182,7 +238,12 @@ void OnOwnStack(void (*run)(void*), void* context)
     void* callerFiber = __tsan_get_current_fiber();
     __tsan_switch_to_fiber(stack->fiber, 0);
 #endif
+    // While the work runs, this stack's bounds are the thread's, so that a call inside it need not ask.
+    const Bounds callers = g_keptBounds.Of(main);
+    const auto low = reinterpret_cast<std::uintptr_t>(stack->low);
+    g_keptBounds.Keep(main, {low, low + kLargeStackBytes});
     QZCallOnStack(stack, Enter, stack->low + kLargeStackBytes);
+    g_keptBounds.Keep(main, callers);
 #if defined(QZ_ADDRESS_SANITIZER)
     __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
 #elif defined(QZ_THREAD_SANITIZER)
@@ -194,14 +255,6 @@ void OnOwnStack(void (*run)(void*), void* context)
     if (failure)
         std::rethrow_exception(failure);
 }
-
-struct Bounds
-{
-    std::uintptr_t low = 0;
-    std::uintptr_t high = 0;
-
-    bool Hold(std::uintptr_t address) const { return low < address && address <= high; }
-};
 
 /// The calling thread's stack as the thread library tells it, or empty bounds.
 Bounds AskBounds()
@@ -230,20 +283,15 @@ bool IsMapped(std::uintptr_t lowest)
 }
 
 /// Whether the calling thread's stack has kLargeStackBytes left below `frame`.
-bool HasRoom(std::uintptr_t frame)
+bool HasRoom(std::uintptr_t frame, bool main)
 {
-    // Asked once for the main thread, whose stack stays where it is; the bounds hold only for a frame inside them,
-    // which a forked child's thread need not be.
-    static std::atomic<std::uintptr_t> s_mainLow{0};
-    static std::atomic<std::uintptr_t> s_mainHigh{0};
-    const bool main = getpid() == gettid();
-    Bounds bounds{s_mainLow.load(std::memory_order_relaxed), s_mainHigh.load(std::memory_order_relaxed)};
-    if (!main || !bounds.Hold(frame)) {
+    // The kept bounds hold only for a frame inside them, which a forked child's thread, or a thread that has moved to
+    // a stack of its host's making, need not be.
+    Bounds bounds = g_keptBounds.Of(main);
+    if (!bounds.Hold(frame)) {
         bounds = AskBounds();
-        if (main && bounds.Hold(frame)) {
-            s_mainLow.store(bounds.low, std::memory_order_relaxed);
-            s_mainHigh.store(bounds.high, std::memory_order_relaxed);
-        }
+        if (bounds.Hold(frame))
+            g_keptBounds.Keep(main, bounds);
     }
     const bool room = bounds.Hold(frame) && frame - bounds.low > kLargeStackBytes;
     return room && (!main || IsMapped(frame - kLargeStackBytes));
@@ -253,10 +301,11 @@ bool HasRoom(std::uintptr_t frame)
 
 void OnLargeStack(void (*run)(void* context), void* context)
 {
-    if (HasRoom(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))))
+    const bool main = getpid() == gettid();
+    if (HasRoom(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)), main))
         run(context);
     else
-        OnOwnStack(run, context);
+        OnOwnStack(run, context, main);
 }
 
 } // namespace codec

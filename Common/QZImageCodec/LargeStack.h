@@ -12,7 +12,8 @@ inline constexpr std::size_t kLargeStackBytes = 1 << 20;
 
 /// Runs `run(context)` on the calling thread: on its own stack where kLargeStackBytes of it are left, and mapped, below
 /// the caller, and otherwise on a stack of kLargeStackBytes that the module keeps for such calls. What the work throws
-/// is thrown here. Steady use neither starts a thread nor allocates; a stack that cannot be had fails as out of memory.
+/// is thrown here. Steady use neither starts a thread nor allocates: a thread's first call asks for the bounds of its
+/// stack, which allocates, and keeps them. A stack that cannot be had fails as out of memory.
 void OnLargeStack(void (*run)(void* context), void* context);
 
 /// As above, for a callable.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -84,6 +85,56 @@ int CountOf(const std::string& path)
     return lines;
 }
 
+#if !defined(QZ_SANITIZED)
+// The C library's allocator, which this executable's own functions stand before, for the library's callers too.
+extern "C" void* __libc_malloc(std::size_t bytes);
+extern "C" void* __libc_calloc(std::size_t count, std::size_t bytes);
+extern "C" void* __libc_realloc(void* block, std::size_t bytes);
+
+thread_local bool t_counting = false;
+std::atomic<int> g_allocations{0};
+
+void CountIfCounting()
+{
+    if (t_counting)
+        g_allocations.fetch_add(1);
+}
+
+extern "C" [[gnu::visibility("default")]] void* malloc(std::size_t bytes)
+{
+    CountIfCounting();
+    return __libc_malloc(bytes);
+}
+
+extern "C" [[gnu::visibility("default")]] void* calloc(std::size_t count, std::size_t bytes)
+{
+    CountIfCounting();
+    return __libc_calloc(count, bytes);
+}
+
+extern "C" [[gnu::visibility("default")]] void* realloc(void* block, std::size_t bytes)
+{
+    CountIfCounting();
+    return __libc_realloc(block, bytes);
+}
+
+/// How many times `work` allocates on the calling thread; nothing under the sanitizers, which own the allocator.
+std::optional<int> AllocationsOf(const std::function<void()>& work)
+{
+    g_allocations = 0;
+    t_counting = true;
+    work();
+    t_counting = false;
+    return g_allocations.load();
+}
+#else
+std::optional<int> AllocationsOf(const std::function<void()>& work)
+{
+    work();
+    return std::nullopt;
+}
+#endif
+
 int ThreadCount()
 {
     std::ifstream status("/proc/self/status");
@@ -150,17 +201,26 @@ TEST(LargeStack, CallsInsideCallsAndCallersAtOnceEachHaveAStack)
     EXPECT_EQ(inside.load(), 2);
 }
 
-TEST(LargeStack, SteadyUseMapsNothingAndStartsNoThread)
+TEST(LargeStack, SteadyUseMapsNothingAllocatesNothingAndStartsNoThread)
 {
-    OnThread(kSmallStack, [] {
+    const auto steadily = [] {
         OnLargeStack([] {});
         const int mappings = CountOf("/proc/self/maps");
         const int threads = ThreadCount();
-        for (int i = 0; i < 100; ++i)
-            OnLargeStack([] { TakeStack(64 << 10); });
+        const std::optional<int> allocations = AllocationsOf([] {
+            for (int i = 0; i < 100; ++i)
+                OnLargeStack([] { TakeStack(64 << 10); });
+        });
         EXPECT_EQ(CountOf("/proc/self/maps"), mappings);
         EXPECT_EQ(ThreadCount(), threads);
-    });
+        if (allocations) {
+            EXPECT_EQ(*allocations, 0);
+        }
+    };
+    // On a stack of ours, on the caller's, and on the main thread's, which grows as it is used.
+    OnThread(kSmallStack, steadily);
+    EXPECT_TRUE(OnThread(8 << 20, steadily));
+    steadily();
 }
 
 } // namespace
