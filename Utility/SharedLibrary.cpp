@@ -2,9 +2,24 @@
 
 #include "Utility/LibWrapper.h"
 
+#include "platform/win32/ForkSafeMutex.h"
+
+#include <mutex>
+
+namespace {
+
+/// Held while a library is loaded and its exports are looked up, which takes the loader's lock and lets it go again:
+/// a fork waits for the whole, so that a child never finds a library half made.
+constinit platform::ForkSafeMutex g_loading;
+const platform::HeldAcrossFork<g_loading> g_loadingAtFork;
+
+} // namespace
+
 HRESULT SharedLibrary::LoadLib()
 {
-    const std::lock_guard lock(m_mutex);
+    if (m_bLoaded)
+        return S_FALSE;
+    const std::lock_guard lock(g_loading);
     if (m_bLoaded)
         return S_FALSE;
     PROPAGATE_FAILURE(HoldLibrary(LoadLibraryInFolder(m_strFolder.c_str(), m_wszDllName), m_spModule));

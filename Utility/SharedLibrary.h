@@ -4,7 +4,6 @@
 #include "Utility/Holders.h"
 
 #include <atomic>
-#include <mutex>
 #include <string>
 
 class SharedLibrary
@@ -27,7 +26,6 @@ protected:
 private:
     const std::wstring m_strFolder;
     const wchar_t* const m_wszDllName;
-    std::mutex m_mutex;
     std::shared_ptr<freelibrary_t> m_spModule;
     std::atomic<bool> m_bLoaded = false;
 };
