@@ -73,6 +73,7 @@ TiffBlocks::TiffBlocks(const Input& input, TIFF* tiff, primitives::Size block, U
       m_rowSize(rowSize),
       m_memoryLimit(memoryLimit),
       m_largestStrip(largestStrip),
+      m_wholeBlockSize(TIFFIsTiled(tiff) ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff)),
       m_compression(Field<WORD>(TIFFTAG_COMPRESSION))
 {
     // The library reads what is left to it as zlib reads it; see TiffInflater.
@@ -110,17 +111,32 @@ void TiffBlocks::RequireListed(DWORD index) const
     Require(TIFFGetStrileOffset(m_tiff, index) != 0 || m_compression != COMPRESSION_NONE);
 }
 
-void TiffBlocks::RequireEveryBlockHeld() const
+void TiffBlocks::RequireBlocksHeld(int planes) const
 {
     if (m_compression == COMPRESSION_OJPEG)
         return; // whose codec finds its data by fields of its own
     const bool tiled = TIFFIsTiled(m_tiff);
-    const DWORD blocks = tiled ? TIFFNumberOfTiles(m_tiff) : TIFFNumberOfStrips(m_tiff);
     const UINT64 fileSize = m_input.Size();
-    for (DWORD index = 0; index < blocks; ++index) {
+    const auto requireHeld = [&](DWORD index) {
         const UINT64 count = StoredCount(index, tiled ? TIFFTileSize64(m_tiff) : StripSize(m_tiff, index));
         const UINT64 offset = TIFFGetStrileOffset(m_tiff, index);
         Require(count != 0 && offset <= fileSize && count <= fileSize - offset);
+    };
+    // The blocks of each plane that the roads read, found as they find them.
+    const auto width = Field<DWORD>(TIFFTAG_IMAGEWIDTH);
+    const auto height = Field<DWORD>(TIFFTAG_IMAGELENGTH);
+    for (int plane = 0; plane < planes; ++plane) {
+        const auto sample = static_cast<uint16_t>(plane);
+        if (!tiled) {
+            const DWORD last = TIFFComputeStrip(m_tiff, height - 1, sample);
+            for (DWORD strip = TIFFComputeStrip(m_tiff, 0, sample); strip <= last; ++strip)
+                requireHeld(strip);
+            continue;
+        }
+        for (DWORD top = 0; top < height; top += m_block.height) {
+            for (DWORD left = 0; left < width; left += m_block.width)
+                requireHeld(TIFFComputeTile(m_tiff, left, top, 0, sample));
+        }
     }
 }
 
@@ -129,7 +145,8 @@ UINT64 TiffBlocks::StoredCount(DWORD index, UINT64 size) const
     const UINT64 count = TIFFGetStrileByteCount(m_tiff, index);
     if (m_compression == COMPRESSION_NONE)
         return size;
-    return count > (1 << 20) && (count - 4096) / 10 > size ? size * 10 + 4096 : count;
+    const bool capped = count > (1 << 20) && m_wholeBlockSize != 0 && (count - 4096) / 10 > m_wholeBlockSize;
+    return capped ? m_wholeBlockSize * 10 + 4096 : count;
 }
 
 bool TiffBlocks::KeepBeforeOverrun(DWORD index, UINT64 blockSize, UINT64 from, std::span<BYTE> kept) const
@@ -239,7 +256,7 @@ void TiffBlocks::ReadRow(PlaneRows& rows, int y, BYTE* row) const
 
 void TiffBlocks::ReadRows(int planes, int group, int height, bool rowByRow, const VisitRows& visit)
 {
-    RequireEveryBlockHeld();
+    RequireBlocksHeld(planes);
     ReadGroups(planes, group, height, rowByRow, visit);
 }
 
@@ -279,7 +296,7 @@ void TiffBlocks::ReadGroups(int planes, int group, int height, bool rowByRow, co
 
 void TiffBlocks::ReadTiles(int planes, primitives::Size size, const VisitTile& visit)
 {
-    RequireEveryBlockHeld();
+    RequireBlocksHeld(planes);
     const UINT64 planeSize = m_rowSize * m_block.height;
     const auto block = platform::PixelBlock::Allocate(planeSize * planes);
     Require(static_cast<bool>(block), Status::OutOfMemory);
@@ -333,7 +350,7 @@ void TiffBlocks::FeedLibrary(int planes, int group, int height, const VisitRows&
     };
     const Length stored{m_tiff, static_cast<uint32_t>(height), Field<DWORD>(TIFFTAG_ROWSPERSTRIP)};
     const bool oneStrip = stored.stripRows >= stored.rows;
-    RequireEveryBlockHeld(); // as the picture stores them
+    RequireBlocksHeld(planes); // as the picture stores them
     stored.Set(rounded, oneStrip ? std::max<DWORD>(stored.stripRows, rounded) : stored.stripRows);
     ReadGroups(planes, group, rounded, true, visit);
 }

@@ -13,7 +13,8 @@ namespace formats {
 /// that a picture stored in a few large strips is not held a second time. Both roads give the same samples for any
 /// file, damaged or not:
 /// - a block whose data is missing or lies past the end of the file fails the reading before anything is sized for
-///   it, as the library would fail once it came to it;
+///   it, as the library would fail once it came to it; a block that the reading does not come to (of a plane of
+///   samples that the picture does not use) is not looked at;
 /// - a block that its codec cannot decode in full fails the reading, on either road (zlib's reading of a deflate
 ///   strip does not depend on how its output is split into rows), but for a deflate block whose data zlib stops at
 ///   in a match that runs past the block's end: that keeps what zlib wrote before, as the library always read it;
@@ -35,9 +36,10 @@ public:
 
     bool ReadsRowByRow(int planes) const;
 
-    /// Fails where the file does not hold a block's data, as the library fails once it comes to that block; every road
-    /// of this class checks it before it sizes anything.
-    void RequireEveryBlockHeld() const;
+    /// Fails where the file does not hold the data of a block of the picture's first `planes` planes, as the library
+    /// fails once it comes to that block. Each road checks the blocks that it reads, and only those, before it sizes
+    /// anything.
+    void RequireBlocksHeld(int planes) const;
 
     /// Hands `visit` the picture's first `height` rows, `group` rows of each plane at a time (fewer at the end), as
     /// the rows of a strip are laid out; it holds no more than that. Read whole, a group is a strip.
@@ -62,7 +64,9 @@ private:
 
     /// For a block that is not listed, the library would hand out the start of the file.
     void RequireListed(DWORD index) const;
-    /// The bytes of block `index`, of `size` bytes decoded, that the library reads.
+    /// The bytes of block `index`, of `size` bytes decoded, that the library reads: as many as the block states, but
+    /// of a compressed block that states more than 1 MB, no more than ten times a whole block's samples and 4 KB,
+    /// whichever block it is.
     UINT64 StoredCount(DWORD index, UINT64 size) const;
     /// Where zlib stops in deflate block `index` of `blockSize` bytes at a match that runs past the block's end, the
     /// block reads as the library read it whole with libdeflate: what zlib wrote before the match, and zeros. Hands
@@ -84,6 +88,7 @@ private:
     UINT64 m_rowSize;
     UINT64 m_memoryLimit;
     UINT64 m_largestStrip;
+    UINT64 m_wholeBlockSize; ///< the samples of a strip or tile that the picture's edge does not cut, as stored
     WORD m_compression;
     TiffInflater m_inflater;
 };

@@ -270,7 +270,9 @@ private:
             }
         };
         if (!byStrip) {
-            m_blocks->RequireEveryBlockHeld(); // before the library sizes a block for its data
+            // Before the library sizes a block for its data: it reads every plane of the planar pictures that it
+            // converts, which are YCbCr of three samples.
+            m_blocks->RequireBlocksHeld(planes);
             for (int top = 0; top < destination.height; top += bandHeight) {
                 const int rows = std::min(bandHeight, destination.height - top);
                 image.row_offset = top;

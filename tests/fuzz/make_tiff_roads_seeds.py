@@ -16,14 +16,15 @@ from PIL import Image
 FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'cases', 'tiff-roads')
 
 
-def tiff(fields, strips, order='<'):
-    """A TIFF of one directory; `fields` maps tags to lists of SHORT or LONG numbers."""
+def tiff(fields, strips, order='<', unstored=0):
+    """A TIFF of one directory; `fields` maps tags to lists of SHORT or LONG numbers. `unstored` further strips are
+    listed after `strips` at offset 0 with no data."""
     data = b''.join(strips)
     offsets, position = [], 8
     for strip in strips:
         offsets.append(position)
         position += len(strip)
-    fields = dict(fields, **{'273': offsets, '279': [len(strip) for strip in strips]})
+    fields = dict(fields, **{'273': offsets + [0] * unstored, '279': [len(strip) for strip in strips] + [0] * unstored})
     entries, extra = [], b''
     start = 8 + len(data)
     start += start % 2
@@ -143,6 +144,17 @@ def main():
     counts = struct.pack('<3I', *map(len, strips))
     seeds['rgb-strip-past-the-end'] = tiff(dict(rgb, **{'256': [40], '257': [30], '278': [10], '259': [8]}),
                                            strips).replace(counts, counts[:8] + struct.pack('<I', 1 << 24))
+    grey = samples(40 * 30, 19)
+    seeds['grey-planes-extra-plane-not-stored'] = tiff(
+        {'256': [40], '257': [30], '278': [15], '259': [8], '258': [8, 8], '262': [1], '277': [2], '284': [2],
+         '338': [0]}, [zlib.compress(rows(grey, 40, top, 15)) for top in (0, 15)], unstored=2)
+    # The last strip, of a row, states 5 MB; the file holds more than ten times that row, but less than ten times a
+    # whole strip of 100 rows.
+    wide = samples(24 * 101, 20)
+    stating = tiff(dict(rgb, **{'256': [8], '257': [101], '278': [100], '259': [8]}),
+                   [zlib.compress(wide[:2400]), zlib.compress(wide[2400:]) + bytes(5000)])
+    last = struct.unpack_from('<I', stating, stating.index(struct.pack('<HHI', 279, 4, 2)) + 8)[0] + 4
+    seeds['rgb-last-strip-states-more'] = stating[:last] + struct.pack('<I', 5 << 20) + stating[last + 4:]
     os.makedirs(FOLDER, exist_ok=True)
     for name, data in sorted(seeds.items()):
         with open(os.path.join(FOLDER, name + '.tif'), 'wb') as file:

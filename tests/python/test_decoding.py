@@ -264,3 +264,25 @@ class HostileTiff(TestCase):
         damaged = self.write('damaged.tif', stated_tiff(deep, [strip[:2] + '\xff' + strip[3:]]))
         for call in ('Decode(0, 0)', 'EncodeThumbs()'):
             self.assertLess(self.peak(damaged, call), self.peak(sound, call) + size * size * 5, call)
+
+    def test_unread_planes_and_a_last_strip_that_states_more(self):
+        # Grey and a sample of no meaning in planes, whose extra plane is listed at offset 0 with no data: the picture
+        # never reads it.
+        grey = str(bytearray((x * 5 + y * 3) & 255 for y in range(50) for x in range(50)))
+        fields = {256: (LONG, [50]), 257: (LONG, [50]), 258: (SHORT, [8, 8]), 259: (SHORT, [8]), 262: (SHORT, [1]),
+                  277: (SHORT, [2]), 284: (SHORT, [2]), 338: (SHORT, [0])}
+        bitmap = PyBitmap()
+        self.assertTrue(bitmap.Load(self.write('planes.tif', stated_tiff(fields, [zlib.compress(grey), ''],
+                                                                         offsets=[8, 0]))))
+        self.assertEqual(bitmap.Decode(0, 0), (50, 50, ''.join(c * 3 + '\xff' for c in grey)))
+
+        # Deflate RGB of 101 rows in strips of 100, whose last strip, of a row, states 5 MB: the file holds that row
+        # and 40 bytes a pixel more, short of the ten whole strips and 4 KB that the library then reads. It fails at
+        # any width, whether its strips are read whole or row by row.
+        for width in (1000, 15000):
+            rows = str(bytearray(i * 7 % 251 for i in range(width * 3))) * 101
+            strips = [zlib.compress(rows[:width * 300]), zlib.compress(rows[width * 300:]) + '\0' * 40 * width]
+            rgb = {256: (LONG, [width]), 257: (LONG, [101]), 258: (SHORT, [8] * 3), 259: (SHORT, [8]),
+                   262: (SHORT, [2]), 277: (SHORT, [3]), 278: (SHORT, [100])}
+            path = self.write('%d.tif' % width, stated_tiff(rgb, strips, counts=[len(strips[0]), 5 << 20]))
+            self.assertEqual((bitmap.Load(path), bitmap.Decode(0, 0)), (True, FAILED), width)

@@ -39,8 +39,9 @@ enum Tag : WORD
 
 using Fields = std::map<WORD, std::vector<INT64>>;
 
-/// Unless the fields say otherwise, one uncompressed RGB pixel.
-Bytes Tiff(Fields fields, const std::vector<Bytes>& blocks, bool bigEndian = false)
+/// Unless the fields say otherwise, one uncompressed RGB pixel. `unstored` further blocks are listed after `blocks`
+/// at offset 0 with no data, as some writers list the blocks of a plane that they do not store.
+Bytes Tiff(Fields fields, const std::vector<Bytes>& blocks, bool bigEndian = false, std::size_t unstored = 0)
 {
     fields.merge(Fields{{kWidth, {1}}, {kHeight, {1}}, {kBits, {8}}, {kModel, {2}}, {kSamples, {3}}});
     TiffBuilder builder(bigEndian);
@@ -48,6 +49,10 @@ Bytes Tiff(Fields fields, const std::vector<Bytes>& blocks, bool bigEndian = fal
     for (const Bytes& block : blocks) {
         fields[tiled ? kTileOffsets : kStripOffsets].push_back(builder.Add(block));
         fields[tiled ? kTileSizes : kStripSizes].push_back(std::ssize(block));
+    }
+    for (std::size_t block = 0; block < unstored; ++block) {
+        fields[tiled ? kTileOffsets : kStripOffsets].push_back(0);
+        fields[tiled ? kTileSizes : kStripSizes].push_back(0);
     }
     std::vector<TiffBuilder::Field> directory;
     for (const auto& [tag, numbers] : fields)
@@ -315,6 +320,96 @@ Pixels RgbPixels(const Bytes& samples, std::size_t count)
 Bytes Rows(const Bytes& samples, std::size_t rowSize, std::size_t first, std::size_t count)
 {
     return {samples.begin() + first * rowSize, samples.begin() + (first + count) * rowSize};
+}
+
+/// Deflated RGB of `width` x 101 in strips of 100 rows, whose last strip, of one row, states 5 MB of data: the file
+/// holds `held` bytes from where that strip starts.
+Bytes StatingMore(INT64 width, std::size_t held)
+{
+    const INT64 rowSize = 3 * width;
+    const Bytes samples = Samples(rowSize * 101, 3);
+    TiffBuilder builder(false);
+    const Bytes first = Deflated(Rows(samples, rowSize, 0, 100));
+    const INT64 firstOffset = builder.Add(first);
+    const INT64 lastOffset = builder.Add(Deflated(Rows(samples, rowSize, 100, 1)));
+    Bytes file = builder.Finish(builder.AddDirectory({{kWidth, 4, {width}},
+                                                      {kHeight, 3, {101}},
+                                                      {kBits, 3, {8, 8, 8}},
+                                                      {kCompression, 3, {8}},
+                                                      {kModel, 3, {2}},
+                                                      {kStripOffsets, 4, {firstOffset, lastOffset}},
+                                                      {kSamples, 3, {3}},
+                                                      {kRowsPerStrip, 3, {100}},
+                                                      {kStripSizes, 4, {std::ssize(first), 5 << 20}}}));
+    EXPECT_LE(file.size() - lastOffset, held);
+    file.resize(lastOffset + held);
+    return file;
+}
+
+TEST(Tiff, EachRoadNeedsTheDataOfTheBlocksThatItReadsAndNoOthers)
+{
+    const auto planes = [](Fields fields, int samples) {
+        fields.merge(Fields{{kWidth, {50}},
+                            {kHeight, {50}},
+                            {kCompression, {8}},
+                            {kPlanar, {2}},
+                            {kBits, std::vector<INT64>(samples, 8)},
+                            {kSamples, {samples}}});
+        return fields;
+    };
+    // Grey and a sample of no meaning, whose plane the picture never reads, in strips of 25 rows or in tiles.
+    const Bytes grey = Samples(50 * 50, 1);
+    Pixels greyPixels;
+    for (const BYTE level : grey)
+        greyPixels.push_back(kBlack | level * 0x010101U);
+    const std::vector<Bytes> greyStrips = {Deflated(Rows(grey, 50, 0, 25)), Deflated(Rows(grey, 50, 25, 25))};
+    std::vector<Bytes> greyTiles;
+    for (const auto& [left, top] : {std::pair{0, 0}, {32, 0}, {0, 32}, {32, 32}}) {
+        Bytes tile(32 * 32);
+        for (int y = top; y < std::min(top + 32, 50); ++y)
+            std::copy_n(grey.begin() + y * 50 + left, std::min(32, 50 - left), tile.begin() + (y - top) * 32);
+        greyTiles.push_back(Deflated(tile));
+    }
+    const Fields greyAndExtra = planes({{kModel, {1}}, {kExtraSamples, {0}}, {kRowsPerStrip, {25}}}, 2);
+    const Fields greyTiled = planes({{kModel, {1}}, {kExtraSamples, {0}}, {kTileWidth, {32}}, {kTileHeight, {32}}}, 2);
+    // The library's conversion reads all three planes.
+    const Fields ycbcrTiled =
+        planes({{kModel, {6}}, {kSubsampling, {1, 1}}, {kTileWidth, {32}}, {kTileHeight, {32}}}, 3);
+    std::vector<Bytes> ycbcrTiles = greyTiles;
+    ycbcrTiles.insert(ycbcrTiles.end(), greyTiles.begin(), greyTiles.end());
+
+    const Bytes rgb = Samples(50 * 50 * 3, 2);
+    std::vector<Bytes> rgbPlanes(3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgbPlanes[i % 3].push_back(rgb[i]);
+    for (Bytes& plane : rgbPlanes)
+        plane = Deflated(plane);
+
+    // The library takes no more of a strip's stated data than ten times a whole strip's samples and 4 KB, the last
+    // strip too, which has a row here: 10 x 12000 + 4096 bytes at 40 pixels wide.
+    const std::size_t cap = 10 * 40 * 3 * 100 + 4096;
+    const auto rgbRows = [](INT64 width) { return RgbPixels(Samples(width * 101 * 3, 3), width * 101); };
+
+    // For each: the file, what it reads as, and whether the library reads it so too. The library takes a fourth
+    // sample of no meaning for alpha.
+    const std::tuple<const char*, Bytes, Pixels, bool> cases[] = {
+        {"grey and an unread plane not stored", Tiff(greyAndExtra, greyStrips, false, 2), greyPixels, true},
+        {"grey and an unread plane not stored, in tiles", Tiff(greyTiled, greyTiles, false, 4), greyPixels, true},
+        {"RGB and an unread plane not stored", Tiff(planes({{kExtraSamples, {0}}}, 4), rgbPlanes, false, 1),
+         RgbPixels(rgb, 50 * 50), false},
+        {"RGB whose alpha plane is not stored", Tiff(planes({{kExtraSamples, {2}}}, 4), rgbPlanes, false, 1), {}, true},
+        {"YCbCr in tiled planes, the last not stored", Tiff(ycbcrTiled, ycbcrTiles, false, 4), {}, true},
+        {"a last strip that states more than the file holds", StatingMore(40, cap - 1), {}, true},
+        {"a last strip that states more, held up to the cap", StatingMore(40, cap), rgbRows(40), true},
+        {"a last strip that states more, 1000 wide", StatingMore(1000, 1000 * 40), {}, true},
+        {"a last strip that states more, 15000 wide", StatingMore(15000, 15000 * 40), {}, true},
+    };
+    for (const auto& [name, file, expected, libraryAgrees] : cases) {
+        EXPECT_TRUE(ReadByEveryRoad(file) == expected) << name;
+        if (libraryAgrees) {
+            EXPECT_TRUE(LibraryReads(file) == expected) << name;
+        }
+    }
 }
 
 TEST(Tiff, OverfullStripsGiveTheRowsThatTheirDataHolds)
