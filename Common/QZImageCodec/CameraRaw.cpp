@@ -97,6 +97,15 @@ class GuardedRaw final : public LibRaw
 public:
     GuardedRaw() { set_progress_handler(OnProgress, this); }
 
+    /// Reads the sensor data through `stream`, as `unpack` does, and answers its code.
+    int Unpack(RawStream& stream)
+    {
+        // The Panasonic decoder fills its bit buffer, which this object keeps, from the file 16 KB at a time, and of a
+        // damaged file reads bits of the two bytes after those too.
+        std::ranges::fill(tls->pana_data.buf, uchar{0});
+        return stream.UnpackIn(*this);
+    }
+
     /// Develops what `unpack` read, as `dcraw_process` does, and answers its code.
     int Process()
     {
@@ -238,7 +247,7 @@ public:
     Picture Develop()
     {
         const SingleThreaded singleThreaded;
-        Run([&] { return m_stream.UnpackIn(*m_raw); });
+        Run([&] { return m_raw->Unpack(m_stream); });
         Run([&] { return m_raw->Process(); });
 
         Size size;

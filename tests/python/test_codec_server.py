@@ -258,8 +258,9 @@ class Pixels(TestCase):
         # LibRaw writes none of the sensor buffer of the first, whose data is no JPEG, and half of the second's, whose
         # second tile is missing; of the Panasonic files that follow, a short read leaves most of the decoder's buffer
         # as it was. The colours of the next two, the second of them cut too, make no Bayer pattern, on which AHD
-        # reads what it has not written. Each road, as the heap fills what it hands out with another byte before each
-        # decode, and in a process of its own.
+        # reads what it has not written. The last is a Panasonic file made wider than whole blocks of its decoder,
+        # which then reads bits of its buffer that it has not filled. Each road, as the heap fills what it hands out
+        # with another byte before each decode, and in a process of its own.
         tiled, rw2 = make_tiled_dng(), read(os.path.join(CASES, 'tiny.rw2'))
         cut_tiled = tiled[:len(tiled) - len(lossless_jpeg(64, 24, samples(64, 48)[64 * 24:]))]
         paths = [
@@ -269,6 +270,7 @@ class Pixels(TestCase):
             self.write('cut.rw2', rw2[:1000]),
             self.write('columns.dng', make_dng(fields={33422: (BYTE, [2, 1, 0, 1])})),
             self.write('reds.dng', with_field(cut_tiled, 33422, '\0\1\2\0')),
+            self.write('wide.rw2', with_field(rw2, 7, 4096)),  # its right border
         ]
         set_option, perturb = ctypes.CDLL(None).mallopt, -6
         self.addCleanup(set_option, perturb, 0)
