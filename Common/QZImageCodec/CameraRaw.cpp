@@ -76,6 +76,18 @@ private:
     std::size_t m_bytes = 0;
 };
 
+/// Whether AHD, LibRaw's demosaic for Bayer sensors, can develop a sensor of this filter pattern. LibRaw's `FC` reads
+/// the pattern as the colours of 8 rows of 2 pixels, 2 bits each, and a sensor of three colours has its second green
+/// marked 3 there, which the demosaic takes for 1 again. AHD reads what it has not written of a pattern other than a
+/// 2 x 2 cell of a red, a blue and two greens on a diagonal, repeated; a damaged header can give any pattern.
+bool AhdDevelops(const libraw_iparams_t& sensor)
+{
+    constexpr unsigned kRggb = 0x94949494, kBggr = 0x16161616, kGrbg = 0x61616161, kGbrg = 0x49494949;
+    const unsigned filters = sensor.filters;
+    const unsigned seen = sensor.colors == 3 ? filters & ~((filters & 0x55555555U) << 1) : filters;
+    return seen == kRggb || seen == kBggr || seen == kGrbg || seen == kGbrg;
+}
+
 /// LibRaw with its OpenMP regions kept from ending the process. An exception cannot leave such a region, so a
 /// failed allocation inside one ends the process however the caller is prepared for it. The loops that LibRaw lets a
 /// subclass replace run here without a region, which costs nothing with OpenMP on one thread. The other regions are
@@ -85,17 +97,33 @@ class GuardedRaw final : public LibRaw
 public:
     GuardedRaw() { set_progress_handler(OnProgress, this); }
 
+    /// Reads the sensor data through `stream`, as `unpack` does, and answers its code.
+    int Unpack(RawStream& stream)
+    {
+        // The Panasonic decoder fills its bit buffer, which this object keeps, from the file 16 KB at a time, and of a
+        // damaged file reads bits of the two bytes after those too.
+        std::ranges::fill(tls->pana_data.buf, uchar{0});
+        return stream.UnpackIn(*this);
+    }
+
     /// Develops what `unpack` read, as `dcraw_process` does, and answers its code.
     int Process()
     {
-        // Of the demosaics that our settings choose, only AHD runs in a region; there it allocates a tile of 512 x 512
-        // pixels, 26 bytes each, for each thread.
+        // AHD for the sensors that it is made for, X-Trans's own demosaic, and VNG, which takes any pattern, for the
+        // rest, as LibRaw chooses for sensors of four colours.
+        const libraw_iparams_t& sensor = imgdata.rawdata.iparams;
+        const bool bayer = AhdDevelops(sensor);
+        constexpr int kVng = 1;
+        imgdata.params.user_qual = bayer || sensor.filters == LIBRAW_XTRANS ? -1 : kVng;
+        const bool ahd = bayer && !imgdata.params.half_size;
+
+        // Of these demosaics only AHD runs in a region; there it allocates a tile of 512 x 512 pixels, 26 bytes each,
+        // for each thread.
         constexpr std::size_t kAhdTileBytes = 26 * 512 * 512;
         // Covers what OpenMP allocates for a team, the padding by which the heap grows, and LibRaw's guard bytes.
         constexpr std::size_t kRegionBytes = 1 << 20;
-        const bool demosaics = imgdata.idata.filters != 0 && !imgdata.params.half_size;
         const auto threads = static_cast<std::size_t>(std::max(omp_get_max_threads(), 1));
-        if (!m_headroom.Hold(kRegionBytes + (demosaics ? threads * kAhdTileBytes : 0)))
+        if (!m_headroom.Hold(kRegionBytes + (ahd ? threads * kAhdTileBytes : 0)))
             return LIBRAW_UNSUFFICIENT_MEMORY;
         const int code = dcraw_process();
         m_headroom.Give();
@@ -219,7 +247,7 @@ public:
     Picture Develop()
     {
         const SingleThreaded singleThreaded;
-        Run([&] { return m_stream.UnpackIn(*m_raw); });
+        Run([&] { return m_raw->Unpack(m_stream); });
         Run([&] { return m_raw->Process(); });
 
         Size size;

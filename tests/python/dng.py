@@ -119,3 +119,14 @@ def make_tiled_dng(width=64, height=48):
 def make_kodak_dc20():
     """The bytes of a Kodak DC20's picture of 256 x 244 samples, one byte each, which LibRaw knows by its size."""
     return ''.join(chr((3 * x + y) % 256) for y in range(244) for x in range(256))
+
+
+def with_field(data, tag, value):
+    """A little-endian TIFF-like file, of any magic number, with the value of a field of its first directory that
+    holds its value in itself replaced: by a number, or by four bytes."""
+    start = struct.unpack('<I', data[4:8])[0]
+    for entry in range(struct.unpack('<H', data[start:start + 2])[0]):
+        at = start + 2 + 12 * entry
+        if struct.unpack('<H', data[at:at + 2])[0] == tag:
+            return data[:at + 8] + (value if isinstance(value, str) else struct.pack('<I', value)) + data[at + 12:]
+    raise KeyError(tag)

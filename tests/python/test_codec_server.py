@@ -9,7 +9,7 @@ import struct
 import unittest
 
 from dng import (ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, lossless_jpeg, make_dng, make_kodak_dc20, make_tiled_dng,
-                 samples)
+                 samples, with_field)
 from support import CODEC_SERVER, SANITIZED, Picture, PyBitmap, TestCase, decode, encode, exiftool, read, tool
 
 JPEG = encode(Picture.gradient(64, 48), 'JPEG')
@@ -137,6 +137,20 @@ def whole(bitmap):
     return bitmap.Decode(10000, 10000)
 
 
+# The roads by which a camera RAW file develops: by the codec server through Load, and by its own loads at both sizes.
+RAW_ROADS = [
+    ('Load', lambda bitmap, path: bitmap.Load(path, False, True, CODEC_SERVER)),
+    ('LoadImageByDCRaw2', lambda bitmap, path: bitmap.LoadImageByDCRaw2(path, False, False)),
+    ('LoadImageByDCRaw2 at half size', lambda bitmap, path: bitmap.LoadImageByDCRaw2(path, False, True)),
+]
+
+
+def develop_by(road, path):
+    """The whole picture that a road develops, or (0, 0, None)."""
+    bitmap = PyBitmap()
+    return whole(bitmap) if road(bitmap, path) else (0, 0, None)
+
+
 class Dictionaries(TestCase):
     def assertEntries(self, actual, expected):
         """Types count, so a str is not the unicode text that it equals."""
@@ -223,43 +237,63 @@ def developed(path, *options):
 
 class Pixels(TestCase):
     def test_raw_files_develop_as_stored_and_as_dcraw_emu_does(self):
+        # By AHD, and by X-Trans's own demosaic; a pattern that is neither Bayer nor X-Trans by VNG (quality 1).
         bitmap = PyBitmap()
         six_by_six = ['RGB'.index(colour) for colour in 'GGRGGB' 'GGBGGR' 'BRGRBG' 'GGBGGR' 'GGRGGB' 'RBGBRG']
-        for options in [dict(width=67, height=45, orientation=8), dict(colour=False), dict(orientation=3),
-                        dict(width=516, height=516, fields={33421: (SHORT, [6, 6]), 33422: (BYTE, six_by_six)})]:
+        for options, quality in [
+            (dict(width=67, height=45, orientation=8), []), (dict(colour=False), []), (dict(orientation=3), []),
+            (dict(fields={33422: (BYTE, [2, 1, 1, 0])}), []), (dict(fields={33422: (BYTE, [1, 0, 2, 1])}), []),
+            (dict(fields={33422: (BYTE, [1, 2, 0, 1])}), []),
+            (dict(width=516, height=516, fields={33421: (SHORT, [6, 6]), 33422: (BYTE, six_by_six)}), []),
+            (dict(fields={33422: (BYTE, [2, 1, 0, 1])}), ['-q', '1']),
+            (dict(width=66, fields={33422: (BYTE, [1, 1, 0, 2])}), ['-q', '1']),
+        ]:
             path = self.write('a.dng', make_dng(**options))
-            self.assertSamePicture(whole(self.load(path)), developed(path), msg=options)
+            self.assertSamePicture(whole(self.load(path)), developed(path, *quality), msg=options)
             self.assertEqual(bitmap.LoadImageByDCRaw2(path, False, True), 1)
-            self.assertSamePicture(whole(bitmap), developed(path, '-h'), msg=options)
+            self.assertSamePicture(whole(bitmap), developed(path, '-h', *quality), msg=options)
             self.assertEqual(bitmap.GetBasicMetaData()['Orientation'], options.get('orientation', 1))
 
     def test_damaged_and_cut_raw_files_give_the_same_pixels_at_every_decode(self):
         # LibRaw writes none of the sensor buffer of the first, whose data is no JPEG, and half of the second's, whose
-        # second tile is missing; of the third, a short read leaves most of the decoder's buffer as it was. The heap
-        # fills what it hands out with another byte before each decode.
-        tiled = make_tiled_dng()
-        damaged = self.write('damaged.dng', make_dng(fields={259: (SHORT, [7])}))
-        cut = self.write('cut.dng', tiled[:len(tiled) - len(lossless_jpeg(64, 24, samples(64, 48)[64 * 24:]))])
+        # second tile is missing; of the Panasonic files that follow, a short read leaves most of the decoder's buffer
+        # as it was. The colours of the next two, the second of them cut too, make no Bayer pattern, on which AHD
+        # reads what it has not written. The last is a Panasonic file made wider than whole blocks of its decoder,
+        # which then reads bits of its buffer that it has not filled. Each road, as the heap fills what it hands out
+        # with another byte before each decode, and in a process of its own.
+        tiled, rw2 = make_tiled_dng(), read(os.path.join(CASES, 'tiny.rw2'))
+        cut_tiled = tiled[:len(tiled) - len(lossless_jpeg(64, 24, samples(64, 48)[64 * 24:]))]
+        paths = [
+            self.write('damaged.dng', make_dng(fields={259: (SHORT, [7])})),
+            self.write('cut.dng', cut_tiled),
+            os.path.join(CASES, 'tiny.rw2'),
+            self.write('cut.rw2', rw2[:1000]),
+            self.write('columns.dng', make_dng(fields={33422: (BYTE, [2, 1, 0, 1])})),
+            self.write('reds.dng', with_field(cut_tiled, 33422, '\0\1\2\0')),
+            self.write('wide.rw2', with_field(rw2, 7, 4096)),  # its right border
+        ]
         set_option, perturb = ctypes.CDLL(None).mallopt, -6
         self.addCleanup(set_option, perturb, 0)
 
-        def develop(path, fill):
-            set_option(perturb, fill)
-            return whole(self.load(path, False, True, CODEC_SERVER))
-
         developed_cut = None
-        for path in damaged, cut, os.path.join(CASES, 'tiny.rw2'):
-            pictures = [develop(path, fill) for fill in (0x00, 0x5a, 0xa5)]
-            self.assertTrue(pictures[0][2], path)
-            self.assertEqual(pictures[1:], pictures[:1] * 2, path)
-            developed_cut = pictures[0] if path == cut else developed_cut
+        for path in paths:
+            digests = []
+            for name, road in RAW_ROADS:
+                pictures = []
+                for fill in 0x00, 0x55, 0xaa:
+                    set_option(perturb, fill)
+                    pictures.append(develop_by(road, path))
+                self.assertTrue(pictures[0][2], (path, name))
+                digests.append(hashlib.md5(pictures[0][2]).hexdigest())
+                self.assertEqual([hashlib.md5(picture[2]).hexdigest() for picture in pictures], digests[-1:] * 3,
+                                 (path, name))
+                developed_cut = pictures[0] if path == paths[1] and name == 'Load' else developed_cut
             out, _ = self.run_python('''if True:
                 import hashlib
-                from support import CODEC_SERVER, PyBitmap
-                bitmap = PyBitmap()
-                bitmap.Load(%r, False, True, CODEC_SERVER)
-                print hashlib.md5(bitmap.Decode(10000, 10000)[2]).hexdigest()''' % path)
-            self.assertEqual(out, hashlib.md5(pictures[0][2]).hexdigest() + '\n', path)
+                from test_codec_server import RAW_ROADS, develop_by
+                for _, road in RAW_ROADS:
+                    print hashlib.md5(develop_by(road, %r)[2]).hexdigest()''' % path)
+            self.assertEqual(out.split(), digests, path)
         # The cut file develops the tile that it holds.
         rows = [developed_cut[2][y * 64 * 4:(y + 1) * 64 * 4] for y in range(48)]
         self.assertEqual(len(set(rows[:20])), 20)
