@@ -38,8 +38,8 @@ EVERY_UP_TO, SPREAD, SERIES = 60, 40, 8
 # of that time, measured over these very cases. The spread depends on how many allocations a build's call makes, so
 # its deaths are not counted.
 LIBRARY_DEATHS = {'dcraw': 3, 'dng': 3, 'tiff rows': 2}
-# A cold call takes every k, too, up to the end of the last library load in it: a load that runs out of memory may leave
-# the process's loader unable to load that library soundly again.
+# A cold call also takes every k inside each library load that it makes: a load that runs out of memory may leave the
+# process's loader unable to load that library soundly again.
 
 # What the module's log says, once for each library, of a library of Common whose load left the loader unable to load
 # it soundly again: the roads that need it fail from then on.
@@ -365,7 +365,7 @@ class AllocationFailures(InChildren):
     def setUpClass(cls):
         super(AllocationFailures, cls).setUpClass()
         cls.child = Child(cls.folder)
-        # The cold processes log errors, among them the one line that says that the codec server is given up.
+        # The cold processes log errors, among them the line that says that a library is given up.
         cls.registry = os.path.join(cls.folder, 'registry')
         os.mkdir(cls.registry)
         with open(os.path.join(DIST, 'machine.ini')) as shipped, \
