@@ -181,8 +181,9 @@ ROADS = {
 }
 # Roads whose first call is what matters: they go through the codec server as 'dng' does, so they are not run warm.
 COLD_ONLY = ('dng metadata', 'dng thumbnails')
-# What every cold process decodes after its call, once memory is back: the platform's own JPEG reader must still work.
-AFTERWARDS = (LoadAndDecode, [u'a.jpg'])
+# What every cold process decodes after its call, once memory is back: the platform's own JPEG reader must still work,
+# and a damaged DNG, whose failure inside the codec server must still come back to it, must still fail.
+AFTERWARDS = [(LoadAndDecode, [u'a.jpg']), (LoadAndDecode, [u'damaged.dng'])]
 
 
 def road_files():
@@ -195,6 +196,7 @@ def road_files():
         'damaged-rows.tif': jpeg_tiff(2000, 1000, 900),
         'a.png': encode(Picture.gradient(96, 64, alpha=True), 'PNG', 'RGBA'),
         'a.jpg': encode(Picture.gradient(96, 64), 'JPEG'),
+        'damaged.dng': make_dng()[:3000],
     }
 
 
@@ -236,6 +238,10 @@ def child(mode, road_name, folder, ks=''):
         road.prepare()
         return road.answer(road.call())
 
+    def afterwards():
+        return ' '.join(repr(plainly(kind(qz, unicode(folder), *arguments))).replace(' ', '')
+                        for kind, arguments in AFTERWARDS)
+
     def report(*words):
         sys.stdout.write(' '.join(map(str, words)) + '\n')
         sys.stdout.flush()
@@ -252,13 +258,10 @@ def child(mode, road_name, folder, ks=''):
         if outcome == 'done':
             outcome = 'failed' if road.failed(answer) else 'answered'
         report('cold', before, calls, loads(before), outcome, repr(answer).replace(' ', ''))
-        kind, arguments = AFTERWARDS
-        report('later', repr(plainly()).replace(' ', ''),
-               repr(plainly(kind(qz, unicode(folder), *arguments))).replace(' ', ''))
+        report('later', repr(plainly()).replace(' ', ''), afterwards())
         return
     if mode == 'afterwards':
-        kind, arguments = AFTERWARDS
-        report('afterwards', repr(plainly(kind(qz, unicode(folder), *arguments))).replace(' ', ''))
+        report('afterwards', afterwards())
         return
     first = plainly()
     if mode == 'answer':
@@ -373,6 +376,8 @@ class AllocationFailures(InChildren):
             registry.write(shipped.read().replace('log=0', 'log=3'))
         # The first process writes the user settings, which each later one reads.
         cls.afterwards = cls.run_child('afterwards', 'png', QZIMAGE_REGISTRY=cls.registry)
+        jpeg, damaged = map(eval, cls.afterwards.split(' '))
+        assert not LoadAndDecode.failed(jpeg) and LoadAndDecode.failed(damaged), cls.afterwards
         cls.expected = {}
         for road in ROADS:
             cls.expected[road] = cls.run_child('answer', road)
@@ -422,7 +427,7 @@ class AllocationFailures(InChildren):
         if death:
             return k, None, death
         before, _, _, outcome, answer = lines['cold'].split(' ')
-        after, afterwards = lines['later'].split(' ')
+        after, afterwards = lines['later'].split(' ', 1)
         given_up = [line for line in err.splitlines() if GIVEN_UP in line]
         return k, (int(before), outcome, answer, after, afterwards, given_up), None
 
@@ -441,7 +446,8 @@ class AllocationFailures(InChildren):
             failing = given_up and ROADS[road][0].failed(eval(after))
             check(name, k, outcome, answer, expected if failing else after)
             if afterwards != self.afterwards:
-                problems.append('%s, after allocations failed from %d: the JPEG gave %s' % (name, k, afterwards))
+                problems.append('%s, after allocations failed from %d: the JPEG and the damaged DNG gave %s' % (
+                    name, k, afterwards))
             if len(set(given_up)) != len(given_up):
                 problems.append('%s, after allocations failed from %d: said more than once %s' % (name, k, given_up))
 
