@@ -17,7 +17,7 @@ couninit_t::~couninit_t()
 HRESULT HoldLibrary(HMODULE hModule, std::shared_ptr<freelibrary_t>& spModule)
 {
     if (!hModule)
-        return E_FAIL;
+        return GetLastError() == ERROR_DLL_INIT_FAILED ? HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED) : E_FAIL;
     spModule = MakeShared<freelibrary_t>(hModule);
     if (spModule)
         return S_OK;

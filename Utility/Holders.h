@@ -28,7 +28,8 @@ struct couninit_t
     const HRESULT _hr;
 };
 
-/// Puts a handle that was just loaded into `spModule`: E_FAIL for a null handle, E_OUTOFMEMORY without a holder.
+/// Puts a handle that was just loaded into `spModule`. For a null handle E_FAIL, or for a library given up for the
+/// process HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED) (LoadLibraryW); E_OUTOFMEMORY without a holder.
 HRESULT HoldLibrary(HMODULE hModule, std::shared_ptr<freelibrary_t>& spModule);
 
 /// Calls CoInitialize and holds its result; empty when no holder can be had.

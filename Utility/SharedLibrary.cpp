@@ -1,6 +1,7 @@
 #include "Utility/SharedLibrary.h"
 
 #include "Utility/LibWrapper.h"
+#include "Utility/Log.h"
 
 #include "platform/win32/ForkSafeMutex.h"
 
@@ -22,7 +23,11 @@ HRESULT SharedLibrary::LoadLib()
     const std::lock_guard lock(g_loading);
     if (m_bLoaded)
         return S_FALSE;
-    PROPAGATE_FAILURE(HoldLibrary(LoadLibraryInFolder(m_strFolder.c_str(), m_wszDllName), m_spModule));
+    const HRESULT hr = HoldLibrary(LoadLibraryInFolder(m_strFolder.c_str(), m_wszDllName), m_spModule);
+    if (hr == HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED) && !m_bToldGivenUp.exchange(true))
+        LogW(3, L"[SharedLibrary][Error] %s ran out of memory as it loaded, and stays unloaded in this process",
+             m_wszDllName);
+    PROPAGATE_FAILURE(hr);
     BindExports(m_spModule->hModule);
     m_bLoaded = true;
     return S_OK;

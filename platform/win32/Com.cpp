@@ -72,8 +72,12 @@ HRESULT FindServer(REFCLSID classId, DllGetClassObjectFunction*& getClassObject)
         return REGDB_E_CLASSNOTREG;
     const std::filesystem::path path = platform::LibraryFolder() / platform::ToUtf8(*registered);
     HMODULE server = LoadLibraryW(platform::FromUtf8(path.native()).c_str());
-    if (!server)
-        return CO_E_DLLNOTFOUND;
+    if (!server) {
+        const DWORD error = GetLastError();
+        return error == ERROR_NOT_ENOUGH_MEMORY ? E_OUTOFMEMORY
+               : error == ERROR_DLL_INIT_FAILED ? HRESULT_FROM_WIN32(error)
+                                                : CO_E_DLLNOTFOUND;
+    }
     getClassObject = platform::GetExport<DllGetClassObjectFunction>(server, "DllGetClassObject");
     if (!getClassObject) {
         FreeLibrary(server);

@@ -44,5 +44,6 @@ HRESULT CoInitialize(void* reserved);
 /// Undoes one CoInitialize of the calling thread; does nothing when there is none.
 void CoUninitialize();
 
-/// Needs an apartment on the calling thread. A server that was loaded stays loaded.
+/// Needs an apartment on the calling thread. A server that was loaded stays loaded; one whose load ran out of memory
+/// gives E_OUTOFMEMORY, and HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED) from then on (LoadLibraryW).
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv);

@@ -6,9 +6,12 @@
 #include "platform/win32/Paths.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -51,16 +54,131 @@ std::string SharedObjectPath(const wchar_t* path)
 constinit platform::ForkSafeMutex g_loaderLock{platform::ForkSafeMutex::Recursive};
 const platform::HeldAcrossFork<g_loaderLock> g_loaderLockAtFork;
 
+/// What a load that runs out of memory may leave. glibc's dlopen is not all or nothing then. Past the point from which
+/// it counts on success it may fail and yet keep a library that may not be unloaded (the codec server) mapped and
+/// relocated, its static objects never made and its unwind tables unknown to the unwinder; a later dlopen of the file
+/// answers that handle, whose first exception ends the process. Earlier, it may leave the libraries that it met as
+/// dependencies marked as met, so that no later load finds symbols in them. And a library's static initialisation may
+/// throw, which comes through the loader and leaves it half done. Most failures leave nothing, and a later load
+/// succeeds. So the file is watched: a load that threw, or a library that is there though its load failed, or one that
+/// fails for another cause once memory is back, is given up for the process. Plain data under the loader lock, as
+/// nothing can be allocated when it is written.
+class FailedLoads
+{
+public:
+    enum class State
+    {
+        None,
+        Watched, ///< its last load ran out of memory
+        Lost,    ///< not loaded again
+    };
+
+    State Of(const struct stat& file)
+    {
+        const Entry* entry = Find(file);
+        return entry ? entry->state : m_full ? State::Lost : State::None;
+    }
+
+    void Set(const struct stat& file, State state)
+    {
+        if (Entry* entry = Find(file))
+            entry->state = state;
+        else if (state == State::None)
+            return;
+        else if (m_count == kCapacity)
+            m_full = true; // then no library is trusted to load
+        else
+            m_entries[m_count++] = {file.st_dev, file.st_ino, state};
+    }
+
+private:
+    static constexpr int kCapacity = 16;
+
+    struct Entry
+    {
+        dev_t device;
+        ino_t inode;
+        State state;
+    };
+
+    Entry* Find(const struct stat& file)
+    {
+        for (int i = 0; i < m_count; ++i) {
+            if (m_entries[i].device == file.st_dev && m_entries[i].inode == file.st_ino)
+                return &m_entries[i];
+        }
+        return nullptr;
+    }
+
+    Entry m_entries[kCapacity]{};
+    int m_count = 0;
+    bool m_full = false;
+};
+
+constinit FailedLoads g_failedLoads;
+
+/// Whether the dlopen that just failed ran out of memory. The loader's messages for that end in the text of ENOMEM, and
+/// one that could not even be kept is "out of memory".
+bool FailedForMemory()
+{
+    const char* message = dlerror();
+    return message && (std::strstr(message, "out of memory") || std::strstr(message, std::strerror(ENOMEM)) ||
+                       std::strstr(message, "Cannot allocate memory"));
+}
+
+/// dlopen, which runs the library's static initialisation: what that throws comes through the loader to the caller,
+/// though the declaration says that nothing does, and leaves the loader's own lock held. A call through this pointer
+/// may throw.
+void* (*volatile g_open)(const char*, int) = dlopen;
+
+/// Loads a library that is not given up, and follows what its failures leave.
+void* Load(const char* file, const struct stat* identity)
+{
+    using enum FailedLoads::State;
+    const FailedLoads::State state = identity ? g_failedLoads.Of(*identity) : None;
+    // A library that is there, though its load failed, is what the failure left.
+    if (state == Watched && dlopen(file, RTLD_NOW | RTLD_NOLOAD)) {
+        g_failedLoads.Set(*identity, Lost);
+        SetLastError(ERROR_DLL_INIT_FAILED);
+        return nullptr;
+    }
+    void* module = nullptr;
+    bool memory = false;
+    try {
+        module = g_open(file, RTLD_NOW | RTLD_LOCAL);
+        memory = !module && FailedForMemory();
+    } catch (...) {
+        if (identity)
+            g_failedLoads.Set(*identity, Lost);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if (identity)
+        g_failedLoads.Set(*identity, module ? None : memory ? Watched : state == Watched ? Lost : None);
+    if (!module)
+        SetLastError(memory ? ERROR_NOT_ENOUGH_MEMORY : state == Watched ? ERROR_DLL_INIT_FAILED : ERROR_MOD_NOT_FOUND);
+    return module;
+}
+
 } // namespace
 
 HMODULE LoadLibraryW(const wchar_t* path)
 {
     const std::lock_guard lock(g_loaderLock);
     // To dlopen, an empty name would mean the program itself.
-    void* module = path && *path ? dlopen(SharedObjectPath(path).c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
-    if (!module)
+    if (!path || !*path) {
         SetLastError(ERROR_MOD_NOT_FOUND);
-    return static_cast<HMODULE>(module);
+        return nullptr;
+    }
+    const std::string file = SharedObjectPath(path);
+    struct stat identity
+    {};
+    const bool found = stat(file.c_str(), &identity) == 0;
+    if (found && g_failedLoads.Of(identity) == FailedLoads::State::Lost) {
+        SetLastError(ERROR_DLL_INIT_FAILED);
+        return nullptr;
+    }
+    return static_cast<HMODULE>(Load(file.c_str(), found ? &identity : nullptr));
 }
 
 HMODULE LoadLibraryExW(const wchar_t* path, HANDLE, DWORD)

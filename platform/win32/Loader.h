@@ -10,6 +10,9 @@ using HMODULE = struct ModuleHandle*;
 /// Accepted and without effect: a shared object finds its own dependencies through its run path.
 inline constexpr DWORD LOAD_WITH_ALTERED_SEARCH_PATH = 8;
 
+/// Null when the library cannot be loaded, with the last error ERROR_MOD_NOT_FOUND, or ERROR_NOT_ENOUGH_MEMORY when the
+/// load ran out of memory. A file whose failed load left what the loader cannot load soundly again is given up for the
+/// process: the calls from the one that finds that out answer ERROR_DLL_INIT_FAILED, and all but that one at once.
 HMODULE LoadLibraryW(const wchar_t* path);
 HMODULE LoadLibraryExW(const wchar_t* path, HANDLE reserved, DWORD flags);
 BOOL FreeLibrary(HMODULE module);

@@ -6,7 +6,8 @@
 //   QZ_FAULTS_ALLOC_AT=k     only the k-th allocation fails
 //   QZ_FAULTS_THREADS=1      pthread_create answers EAGAIN
 // A running process arms it through the C functions below (from Python, ctypes.CDLL(None)). 0 means off. The count
-// runs from the library's load until the first arming, and from each arming on.
+// runs from the library's load until the first arming, and from each arming on. qzfaults_loads() tells where in that
+// count the libraries loaded since then began and ended, so that a test can fail every allocation of a library's load.
 //
 // The first allocation that fails on a thread started since the library loaded writes to standard error
 //   qzfaults: an allocation fails on a started thread
@@ -43,6 +44,7 @@ using AlignedAlloc = void* (*)(size_t, size_t);
 using PosixMemalign = int (*)(void**, size_t, size_t);
 using Valloc = void* (*)(size_t);
 using PthreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+using Dlopen = void* (*)(const char*, int);
 
 struct Real
 {
@@ -57,6 +59,7 @@ struct Real
     Valloc valloc;
     Valloc pvalloc;
     PthreadCreate pthread_create;
+    Dlopen dlopen;
 };
 
 Real real;
@@ -64,6 +67,12 @@ std::atomic<bool> resolved{false};
 std::atomic<bool> resolving{false};
 
 std::atomic<long> seen{0};
+
+// The first and the last count of the latest outermost dlopen calls, in a ring.
+constexpr int kLoadCapacity = 64;
+long loads[kLoadCapacity][2];
+std::atomic<int> loadCount{0};
+std::atomic<int> loadDepth{0};
 std::atomic<long> failFrom{0};
 std::atomic<long> failAt{0};
 std::atomic<int> noThreads{0};
@@ -117,6 +126,7 @@ bool Resolve()
     Find(real.valloc, "valloc");
     Find(real.pvalloc, "pvalloc");
     Find(real.pthread_create, "pthread_create");
+    Find(real.dlopen, "dlopen");
     resolved.store(true, std::memory_order_release);
     return true;
 }
@@ -255,6 +265,7 @@ EXPORT void qzfaults_arm(long from, long at, int threads)
     failFrom.store(0);
     failAt.store(0);
     seen.store(0);
+    loadCount.store(0);
     noThreads.store(threads != 0);
     failAt.store(at);
     failFrom.store(from);
@@ -270,6 +281,40 @@ EXPORT void qzfaults_disarm(void)
 EXPORT long qzfaults_count(void)
 {
     return seen.load();
+}
+
+// Copies the pairs (the count before its first allocation, the count after its last) of up to `capacity` of the latest
+// library loads, earliest first, and answers how many it copied.
+EXPORT int qzfaults_loads(long (*ranges)[2], int capacity)
+{
+    const int total = loadCount.load();
+    int count = total < kLoadCapacity ? total : kLoadCapacity;
+    count = count < capacity ? count : capacity;
+    for (int i = 0; i < count; ++i) {
+        const int index = (total - count + i) % kLoadCapacity;
+        ranges[i][0] = loads[index][0];
+        ranges[i][1] = loads[index][1];
+    }
+    return count;
+}
+
+// The loader takes the caller's address for the libraries that it searches by name, which is this library now: it has
+// no run path, and the module names its libraries by their paths.
+EXPORT void* dlopen(const char* file, int mode)
+{
+    if (!Resolve())
+        return nullptr;
+    const bool outermost = loadDepth.fetch_add(1) == 0;
+    const long first = seen.load();
+    void* handle = real.dlopen(file, mode);
+    if (outermost) {
+        const int total = loadCount.load();
+        loads[total % kLoadCapacity][0] = first;
+        loads[total % kLoadCapacity][1] = seen.load();
+        loadCount.store(total + 1);
+    }
+    loadDepth.fetch_sub(1);
+    return handle;
 }
 
 EXPORT void* malloc(size_t size) noexcept

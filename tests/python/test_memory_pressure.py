@@ -2,8 +2,9 @@
 
 Each case runs in interpreters of its own, under libqzfaults.so (tests/faults), which fails allocations from a given one
 on and thread starts on demand, and names the modules of a thread that dies. A warm process has made the call before
-and is armed just around it; a cold one is armed from its environment, at the same allocation of the call. The
-sanitizers own malloc and reserve terabytes of address space, so under them these tests are skipped.
+and is armed just around it; a cold one is armed from its environment, at the same allocation of the call, which is
+its first: it loads the codec server, and later calls must live with what that left. The sanitizers own malloc and
+reserve terabytes of address space, so under them these tests are skipped.
 """
 import ctypes
 import hashlib
@@ -37,6 +38,12 @@ EVERY_UP_TO, SPREAD, SERIES = 60, 40, 8
 # of that time, measured over these very cases. The spread depends on how many allocations a build's call makes, so
 # its deaths are not counted.
 LIBRARY_DEATHS = {'dcraw': 3, 'dng': 3, 'tiff rows': 2}
+# A cold call also takes every k inside each library load that it makes: a load that runs out of memory may leave the
+# process's loader unable to load that library soundly again.
+
+# What the module's log says, once for each library, of a library of Common whose load left the loader unable to load
+# it soundly again: the roads that need it fail from then on.
+GIVEN_UP = 'ran out of memory as it loaded, and stays unloaded in this process'
 
 MB = 1 << 20
 LIMITS = range(20 * MB, 400 * MB + 1, 12 * MB)
@@ -67,6 +74,8 @@ def digest(value):
         return 'sha1:' + hashlib.sha1(value).hexdigest()
     if isinstance(value, (tuple, list)):
         return tuple(map(digest, value))
+    if isinstance(value, dict):
+        return tuple(sorted((key, digest(item)) for key, item in value.items()))
     return value
 
 
@@ -84,6 +93,11 @@ class Road(object):
         self.qz.delete_PyBitmap(self.bitmap)
         return digest(result)
 
+    @staticmethod
+    def agrees(answer, expected):
+        """Whether an answer that is no failure is what the call answers when memory is plentiful."""
+        return answer == expected
+
 
 class LoadAndDecode(Road):
     def __init__(self, qz, folder, name, load='PyBitmap_Load'):
@@ -96,6 +110,32 @@ class LoadAndDecode(Road):
     @staticmethod
     def failed(result):
         return result in (0, (0, 0, None))
+
+
+class LoadAndRead(LoadAndDecode):
+    """Load, then another call than Decode: `read` names it."""
+
+    def __init__(self, qz, folder, name, read):
+        LoadAndDecode.__init__(self, qz, folder, name)
+        self.read = getattr(qz, read)
+
+    def call(self):
+        return self.load(self.bitmap, self.path) and self.read(self.bitmap)
+
+    @staticmethod
+    def failed(result):
+        return result in (0, None, (None, None, None))
+
+
+class LoadAndThumbnail(LoadAndRead):
+    """Load and EncodeThumbs(), whose failure answer for a single thumbnail is None."""
+
+    def __init__(self, qz, folder, name):
+        LoadAndRead.__init__(self, qz, folder, name, 'PyBitmap_EncodeThumbs')
+
+    @staticmethod
+    def agrees(answer, expected):
+        return len(answer) == len(expected) and all(mine in (None, theirs) for mine, theirs in zip(answer, expected))
 
 
 class SaveJpeg(Road):
@@ -132,11 +172,18 @@ class SaveJpeg(Road):
 ROADS = {
     'dng': (LoadAndDecode, [u'a.dng']),
     'dcraw': (LoadAndDecode, [u'a.dng', 'PyBitmap_LoadImageByDCRaw']),
+    'dng metadata': (LoadAndRead, [u'a.dng', 'PyBitmap_GetMetaData']),
+    'dng thumbnails': (LoadAndThumbnail, [u'a.dng']),
     'tiff rows': (LoadAndDecode, [u'rows.tif']),
     'tiff damaged rows': (LoadAndDecode, [u'damaged-rows.tif']),
     'png': (LoadAndDecode, [u'a.png']),
     'jpeg save': (SaveJpeg, []),
 }
+# Roads whose first call is what matters: they go through the codec server as 'dng' does, so they are not run warm.
+COLD_ONLY = ('dng metadata', 'dng thumbnails')
+# What every cold process decodes after its call, once memory is back: the platform's own JPEG reader must still work,
+# and a damaged DNG, whose failure inside the codec server must still come back to it, must still fail.
+AFTERWARDS = [(LoadAndDecode, [u'a.jpg']), (LoadAndDecode, [u'damaged.dng'])]
 
 
 def road_files():
@@ -148,19 +195,30 @@ def road_files():
         # A JPEG strip of 6 MB that holds 900 of its 1000 rows: the rest are black.
         'damaged-rows.tif': jpeg_tiff(2000, 1000, 900),
         'a.png': encode(Picture.gradient(96, 64, alpha=True), 'PNG', 'RGBA'),
+        'a.jpg': encode(Picture.gradient(96, 64), 'JPEG'),
+        'damaged.dng': make_dng()[:3000],
     }
 
 
 def child(mode, road_name, folder, ks=''):
     """Runs in a child under the preload library, and writes what it found to standard output: `answer`, `threads`
     (where no thread can start), `count` (the allocations of a warm call), `cold` (allocations failing from where the
-    environment says) or, for each of the `ks`, `start k` before the call and `k` after it.
+    environment says) and `later` (what the road and the JPEG answer after that) or, for each of the `ks`, `start k`
+    before the call and `k` after it.
     """
     library = ctypes.CDLL(None)
     arm, disarm, count = library.qzfaults_arm, library.qzfaults_disarm, library.qzfaults_count
     arm.argtypes, arm.restype = [ctypes.c_long, ctypes.c_long, ctypes.c_int], None
     disarm.argtypes, disarm.restype = [], None
     count.argtypes, count.restype = [], ctypes.c_long
+    ranges = (ctypes.c_long * 2 * 16)()
+    library.qzfaults_loads.argtypes, library.qzfaults_loads.restype = [ctypes.c_void_p, ctypes.c_int], ctypes.c_int
+
+    def loads(after):
+        """'first-last,...': the allocations of each library load since `after`, in the count of this process."""
+        count = library.qzfaults_loads(ranges, len(ranges))
+        return ','.join('%d-%d' % (ranges[i][0] + 1, ranges[i][1]) for i in range(min(count, len(ranges)))
+                        if ranges[i][0] >= after) or '-'
     # A thread makes its share of the C++ library's exception state at its first exception, and glibc ends the
     # process when it cannot: these children stand for a host whose thread has thrown before, and each thread that
     # the module starts meets that on its own.
@@ -176,9 +234,13 @@ def child(mode, road_name, folder, ks=''):
             return 'memory', None
         return 'done', result
 
-    def plainly():
+    def plainly(road=road):
         road.prepare()
         return road.answer(road.call())
+
+    def afterwards():
+        return ' '.join(repr(plainly(kind(qz, unicode(folder), *arguments))).replace(' ', '')
+                        for kind, arguments in AFTERWARDS)
 
     def report(*words):
         sys.stdout.write(' '.join(map(str, words)) + '\n')
@@ -193,14 +255,13 @@ def child(mode, road_name, folder, ks=''):
         disarm()
         calls = count() - before
         answer = None if outcome == 'memory' else road.answer(result)
-        after = plainly()
-        try:
-            ctypes.CDLL(os.path.join(os.path.dirname(qz.__file__), 'Common', 'QZImageCodec.so'))
-            server = 'loads'
-        except OSError:
-            server = 'unloadable'
-        report('cold', before, calls, outcome if outcome == 'memory' or not road.failed(answer) else 'failed',
-               repr(answer).replace(' ', ''), repr(after).replace(' ', ''), server)
+        if outcome == 'done':
+            outcome = 'failed' if road.failed(answer) else 'answered'
+        report('cold', before, calls, loads(before), outcome, repr(answer).replace(' ', ''))
+        report('later', repr(plainly()).replace(' ', ''), afterwards())
+        return
+    if mode == 'afterwards':
+        report('afterwards', afterwards())
         return
     first = plainly()
     if mode == 'answer':
@@ -307,6 +368,16 @@ class AllocationFailures(InChildren):
     def setUpClass(cls):
         super(AllocationFailures, cls).setUpClass()
         cls.child = Child(cls.folder)
+        # The cold processes log errors, among them the line that says that a library is given up.
+        cls.registry = os.path.join(cls.folder, 'registry')
+        os.mkdir(cls.registry)
+        with open(os.path.join(DIST, 'machine.ini')) as shipped, \
+                open(os.path.join(cls.registry, 'machine.ini'), 'w') as registry:
+            registry.write(shipped.read().replace('log=0', 'log=3'))
+        # The first process writes the user settings, which each later one reads.
+        cls.afterwards = cls.run_child('afterwards', 'png', QZIMAGE_REGISTRY=cls.registry)
+        jpeg, damaged = map(eval, cls.afterwards.split(' '))
+        assert not LoadAndDecode.failed(jpeg) and LoadAndDecode.failed(damaged), cls.afterwards
         cls.expected = {}
         for road in ROADS:
             cls.expected[road] = cls.run_child('answer', road)
@@ -315,9 +386,11 @@ class AllocationFailures(InChildren):
 
     @classmethod
     def run_child(cls, *arguments, **environment):
+        """The line that the child wrote under the name of its mode, without the name."""
         out, returncode, err = cls.child.run(*arguments, **environment)
-        assert returncode == 0 and out, (arguments, environment, err[-2000:])
-        return out[-1].split(' ', 1)[1]
+        lines = dict(line.split(' ', 1) for line in out)
+        assert returncode == 0 and arguments[0] in lines, (arguments, environment, err[-2000:])
+        return lines[arguments[0]]
 
     def warm(self, road, ks):
         """({k: (outcome, answer, answer after)}, [(k, death)]) over warm processes, each taking the ks after the
@@ -343,43 +416,64 @@ class AllocationFailures(InChildren):
         return results, deaths
 
     def cold(self, road, start, k):
-        out, returncode, err = self.child.run('cold', road, QZ_FAULTS_ALLOC_FROM='%012d' % (start + k))
+        """(k, (where the call began, outcome, answer, the road's answer after, the JPEG's, the log's lines on the
+        libraries given up) or None, death or None); a death after the call is one of a later call."""
+        out, returncode, err = self.child.run('cold', road, QZ_FAULTS_ALLOC_FROM='%012d' % (start + k),
+                                              QZIMAGE_REGISTRY=self.registry)
+        lines = dict(line.split(' ', 1) for line in out)
         death = death_of(returncode, err)
+        if death and 'cold' in lines:
+            return k, None, (ELSEWHERE, 'in a later call: ' + death[1])
         if death:
             return k, None, death
-        _, before, _, outcome, answer, after, server = out[-1].split(' ')
-        return k, (int(before), outcome, answer, after, server), None
+        before, _, _, outcome, answer = lines['cold'].split(' ')
+        after, afterwards = lines['later'].split(' ', 1)
+        given_up = [line for line in err.splitlines() if GIVEN_UP in line]
+        return k, (int(before), outcome, answer, after, afterwards, given_up), None
 
     def failures(self, road):
         """What goes wrong when allocations fail from each k on: [problem], {k: death}."""
         expected, problems, deaths = self.expected[road], [], {}
 
-        def check(name, k, outcome, answer, after, server='loads'):
-            if outcome == 'answered' and answer != expected:
+        def check(name, k, outcome, answer, after):
+            if outcome == 'answered' and not ROADS[road][0].agrees(eval(answer), eval(expected)):
                 problems.append('%s, allocations failing from %d: answered %s' % (name, k, answer))
-            if after != expected and server == 'unloadable':
-                # dlopen that runs out of memory while it loads the codec server leaves the process unable to load
-                # it again, which the module does not mend.
-                sys.stderr.write('%s, after allocations failed from %d: the codec server no longer loads\n' % (name, k))
-            elif after != expected:
+            if after != expected:
                 problems.append('%s, after allocations failed from %d: %s' % (name, k, after))
 
-        warm_ks = k_values(int(self.run_child('count', road)))
-        chunks = [chunk for chunk in (warm_ks[i::SERIES] for i in range(SERIES)) if chunk]
-        for results, chunk_deaths in self.pool.map(lambda ks: self.warm(road, ks), chunks):
-            deaths.update((('warm', k), death) for k, death in chunk_deaths)
-            for k, result in results.items():
-                check('%s, warm' % road, k, *result)
+        def check_cold(name, k, outcome, answer, after, afterwards, given_up):
+            # A library given up is said so once; the roads that need it fail from then on, and the others go on.
+            failing = given_up and ROADS[road][0].failed(eval(after))
+            check(name, k, outcome, answer, expected if failing else after)
+            if afterwards != self.afterwards:
+                problems.append('%s, after allocations failed from %d: the JPEG and the damaged DNG gave %s' % (
+                    name, k, afterwards))
+            if len(set(given_up)) != len(given_up):
+                problems.append('%s, after allocations failed from %d: said more than once %s' % (name, k, given_up))
 
-        # Where the call begins in a cold process, counted from its start, and how many allocations it makes there.
-        start, calls = map(int, self.run_child('cold', road, QZ_FAULTS_ALLOC_FROM='9' * 12).split(' ')[:2])
-        for k, result, death in self.pool.map(lambda k: self.cold(road, start, k), k_values(calls)):
+        if road not in COLD_ONLY:
+            warm_ks = k_values(int(self.run_child('count', road)))
+            chunks = [chunk for chunk in (warm_ks[i::SERIES] for i in range(SERIES)) if chunk]
+            for results, chunk_deaths in self.pool.map(lambda ks: self.warm(road, ks), chunks):
+                deaths.update((('warm', k), death) for k, death in chunk_deaths)
+                for k, result in results.items():
+                    check('%s, warm' % road, k, *result)
+
+        # Where the call begins in a cold process, counted from its start, how many allocations it makes there, and
+        # which of them the libraries that it loads make.
+        probe = self.run_child('cold', road, QZ_FAULTS_ALLOC_FROM='9' * 12, QZIMAGE_REGISTRY=self.registry).split(' ')
+        start, calls, ks = int(probe[0]), int(probe[1]), k_values(int(probe[1]))
+        for load in probe[2].split(','):
+            if load != '-':
+                first, last = map(int, load.split('-'))
+                ks = sorted(set(ks + range(max(1, first - start), min(calls, last - start) + 1)))
+        for k, result, death in self.pool.map(lambda k: self.cold(road, start, k), ks):
             if death:
                 deaths[('cold', k)] = death
             elif result[0] != start:
                 problems.append('%s, cold: the call began at allocation %d, not %d' % (road, result[0], start))
             else:
-                check('%s, cold' % road, k, *result[1:])
+                check_cold('%s, cold' % road, k, *result[1:])
         return problems, deaths
 
     def test_every_road_fails_or_answers_wherever_memory_runs_out(self):
