@@ -4,6 +4,8 @@
 #include "platform/win32/DebugOutput.h"
 #include "platform/win32/Format.h"
 
+#include <atomic>
+#include <climits>
 #include <memory>
 #include <new>
 #include <string>
@@ -75,16 +77,34 @@ void DebugPrintW(const wchar_t* wszFormat, va_list arguments)
     Print(_vsnwprintf_s, OutputDebugStringW, wszFormat, arguments);
 }
 
+namespace {
+
+constexpr int kUnread = INT_MIN;
+constinit std::atomic<int> g_nLevel = kUnread;
+constinit std::atomic<int> g_nTrace = kUnread;
+
+/// A setting, read on first need. Not a static local: its guard would be held across the read of the file, and a child
+/// forked meanwhile would wait for that guard for ever. Two first calls at once read the same value.
+int ReadOnce(std::atomic<int>& value, const wchar_t* wszValueName)
+{
+    int nValue = value.load(std::memory_order_relaxed);
+    if (nValue == kUnread) {
+        nValue = ReadLogRegistryDword(wszValueName, 0);
+        value.store(nValue, std::memory_order_relaxed);
+    }
+    return nValue;
+}
+
+} // namespace
+
 int GetLogLevel()
 {
-    static const int s_nLevel = ReadLogRegistryDword(L"log", 0);
-    return s_nLevel;
+    return ReadOnce(g_nLevel, L"log");
 }
 
 BOOL IsTraceEnabled()
 {
-    static const BOOL s_bEnabled = ReadLogRegistryDword(L"trace", 0) != 0;
-    return s_bEnabled;
+    return ReadOnce(g_nTrace, L"trace") != 0;
 }
 
 int ReadLogRegistryDword(const wchar_t* wszValueName, int nDefaultValue)

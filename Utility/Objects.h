@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/win32/Errors.h"
+#include "platform/win32/ForkSafeMutex.h"
 
 #include <memory>
 #include <mutex>
@@ -31,8 +32,9 @@ HRESULT StoreResult(Out* pOut, Value&& value)
     return S_OK;
 }
 
-/// A global behind a mutex. It has no destructor, so the module's unload can release the globals in an order of its
-/// own, and a thread that outlives the unload still finds a valid, empty one.
+/// A global behind a mutex, which a fork waits for and a forked child finds free; `use` takes no other lock. It has no
+/// destructor, so the module's unload can release the globals in an order of its own, and a thread that outlives the
+/// unload still finds a valid, empty one.
 template <class T>
 class ProcessWide
 {
@@ -55,7 +57,7 @@ public:
     }
 
 private:
-    std::mutex m_mutex;
+    platform::ForkSafeMutex m_mutex{platform::ForkOrder::Brief};
     union
     {
         T m_value;

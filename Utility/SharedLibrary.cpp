@@ -11,8 +11,7 @@ namespace {
 
 /// Held while a library is loaded and its exports are looked up, which takes the loader's lock and lets it go again:
 /// a fork waits for the whole, so that a child never finds a library half made.
-constinit platform::ForkSafeMutex g_loading;
-const platform::HeldAcrossFork<g_loading> g_loadingAtFork;
+constinit platform::ForkSafeMutex g_loading{platform::ForkOrder::AcrossLoads};
 
 } // namespace
 

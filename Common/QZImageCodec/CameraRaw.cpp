@@ -5,8 +5,11 @@
 #include "platform/formats/Decoder.h"
 #include "platform/primitives/Convert.h"
 #include "platform/primitives/Resample.h"
+#include "platform/win32/ForkSafeMutex.h"
 
 #include <sys/mman.h>
+
+#include <shared_mutex>
 
 // Declared here because not every compiler brings the header of the runtime that LibRaw is linked with.
 extern "C" int omp_get_max_threads();
@@ -17,6 +20,10 @@ namespace {
 
 using namespace formats;
 using namespace primitives;
+
+/// Held shared while LibRaw works, and whole by a fork. LibRaw's OpenMP regions take locks of the OpenMP runtime that
+/// are the whole process's, the demosaic's critical section among them, and a forked child must not find those held.
+constinit platform::ForkSafeSharedMutex g_working{platform::ForkOrder::AcrossLibraryCalls};
 
 /// LibRaw develops in four 16-bit samples a pixel.
 constexpr UINT64 kWorkBytesPerPixel = 8;
@@ -337,11 +344,12 @@ private:
 } // namespace
 
 // LibRaw keeps 12 KB of stack in the frame that identifies a file, 16 KB more for a Canon file, and 1.7 KB for each
-// directory that it finds in another, so it runs where there is room for that.
+// directory that it finds in another, so it runs where there is room for that. It runs under `g_working`.
 
 RawHeader ReadRawHeader(const Input& file, RawScale scale)
 {
     RawHeader header;
+    const std::shared_lock working(g_working);
     OnLargeStack([&] { header = RawFile(file, scale).Describe(); });
     return header;
 }
@@ -349,7 +357,10 @@ RawHeader ReadRawHeader(const Input& file, RawScale scale)
 void DevelopRaw(const Input& file, RawScale scale, PixelView destination)
 {
     Picture picture;
-    OnLargeStack([&] { picture = RawFile(file, scale).Develop(); });
+    {
+        const std::shared_lock working(g_working);
+        OnLargeStack([&] { picture = RawFile(file, scale).Develop(); });
+    }
 
     // For turned sensors and oblong pixels, LibRaw's forecast can be a little off.
     if (picture.View().GetSize() != destination.GetSize()) {

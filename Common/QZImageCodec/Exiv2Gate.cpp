@@ -11,9 +11,8 @@ namespace codec {
 namespace {
 
 // Neither has a destructor, so both still serve the threads that outlive the exit handlers.
-constinit platform::ForkSafeMutex g_mutex;
+constinit platform::ForkSafeMutex g_mutex{platform::ForkOrder::AcrossLibraryCalls};
 constinit bool g_closed = false;
-const platform::HeldAcrossFork<g_mutex> g_mutexAtFork;
 
 /// Made after Exiv2's static objects, and so destroyed before them.
 const struct Gatekeeper

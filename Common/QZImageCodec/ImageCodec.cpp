@@ -8,6 +8,7 @@
 #include "platform/primitives/Reorient.h"
 #include "platform/primitives/Resample.h"
 #include "platform/win32/Files.h"
+#include "platform/win32/ForkSafeMutex.h"
 
 #include <mutex>
 
@@ -16,6 +17,9 @@ namespace {
 
 using namespace formats;
 using namespace primitives;
+
+/// Guards the file whose metadata each object listed last; one for all objects, as it is held for a moment only.
+constinit platform::ForkSafeMutex g_listed{platform::ForkOrder::Brief};
 
 /// Runs an operation and answers its code. `damaged` and `unknown` are the codes for content that it cannot use.
 template <class Operation>
@@ -120,7 +124,7 @@ public:
             ComPtr list(new MetadataList(catalogs));
             const Source source = Source::FromFile(path);
             ReadFileMetadata(source, format, *list.p);
-            const std::lock_guard lock(m_mutex);
+            const std::lock_guard lock(g_listed);
             m_listed = Listed{path, source};
             *result = list.Detach();
         });
@@ -230,11 +234,10 @@ private:
     /// A relative path keeps meaning the file whose metadata was listed last, wherever the working folder goes.
     Source SourceOf(const wchar_t* path)
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(g_listed);
         return m_listed && m_listed->path == path ? m_listed->source : Source::FromFile(path);
     }
 
-    std::mutex m_mutex;
     std::optional<Listed> m_listed;
 };
 

@@ -63,9 +63,8 @@ constexpr std::size_t kMappingBytes = kGuardBytes + kLargeStackBytes + kHeaderBy
 /// The stacks not in use. They are made on first need and kept for the process, one for each caller that needed one
 /// at the same time as the others. Neither has a destructor, so both still serve the threads that outlive the exit
 /// handlers.
-constinit platform::ForkSafeMutex g_lock;
+constinit platform::ForkSafeMutex g_lock{platform::ForkOrder::Brief};
 constinit Stack* g_free = nullptr;
-const platform::HeldAcrossFork<g_lock> g_lockAtFork;
 
 /// Maps a stack, or answers null.
 Stack* MakeStack()

@@ -48,7 +48,9 @@ public:
 private:
     ~CImageBuffer() { _aligned_free(m_pBits); }
 
-    // A re-entrant lock that, unlike a recursive mutex, survives whatever order Python code calls it in.
+    // A re-entrant lock that, unlike a recursive mutex, survives whatever order Python code calls it in. Not fork-safe,
+    // as it is the buffer's own and held for a moment: a forked child finds it held only where a thread of the parent
+    // was locking that very buffer at the fork, as it finds the buffer locked where one had it locked.
     std::mutex m_mutex;
     std::condition_variable m_released;
     std::thread::id m_holder;

@@ -27,6 +27,9 @@ constexpr char kTraceSource[] = "QZImageFactory";
 
 constinit ProcessWide<std::shared_ptr<QZImageFactory>> g_factory;
 
+/// Guards the library objects of the factory, of which there is one for the process.
+constinit platform::ForkSafeMutex g_libraries{platform::ForkOrder::Brief};
+
 /// Stands among the arguments of Construct for the HRESULT* through which a constructor reports.
 constexpr struct ResultPlace
 {
@@ -87,7 +90,7 @@ void ReleaseImageFactory()
 template <class Library>
 std::shared_ptr<Library> QZImageFactory::Shared(std::shared_ptr<Library>& spLib)
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(g_libraries);
     if (!spLib)
         spLib = MakeShared<Library>(m_strFolder.c_str());
     return spLib;

@@ -58,7 +58,6 @@ private:
     std::shared_ptr<Library> Shared(std::shared_ptr<Library>& spLib);
 
     const std::wstring m_strFolder;
-    std::mutex m_mutex;
     std::shared_ptr<QZImageLib::QZ3DPhotoLib> m_spQZ3DPhotoLib;
     std::shared_ptr<QZImageLib::QZIJLLib> m_spIJLLib;
 };

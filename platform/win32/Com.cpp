@@ -3,6 +3,7 @@
 #include "platform/win32/BuiltInClasses.h"
 #include "platform/win32/CodePages.h"
 #include "platform/win32/ComPtr.h"
+#include "platform/win32/ForkSafeMutex.h"
 #include "platform/win32/Loader.h"
 #include "platform/win32/Registry.h"
 
@@ -48,7 +49,7 @@ private:
         DllGetClassObjectFunction* getClassObject;
     };
 
-    std::mutex m_mutex;
+    platform::ForkSafeMutex m_mutex{platform::ForkOrder::Brief};
     std::vector<Entry> m_entries;
 };
 

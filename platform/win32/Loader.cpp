@@ -51,8 +51,7 @@ std::string SharedObjectPath(const wchar_t* path)
 /// made the library's static objects, under a lock of its own that ThreadSanitizer does not see; this one it sees. A
 /// library may load another while it is made. A fork waits for the library being loaded, so that the child can load
 /// libraries again.
-constinit platform::ForkSafeMutex g_loaderLock{platform::ForkSafeMutex::Recursive};
-const platform::HeldAcrossFork<g_loaderLock> g_loaderLockAtFork;
+constinit platform::ForkSafeMutex g_loaderLock{platform::ForkOrder::Loader, platform::ForkSafeMutex::Recursive};
 
 /// What a load that runs out of memory may leave. glibc's dlopen is not all or nothing then. Past the point from which
 /// it counts on success it may fail and yet keep a library that may not be unloaded (the codec server) mapped and

@@ -2,10 +2,12 @@
 
 #include "platform/win32/Errors.h"
 #include "platform/win32/ExitGate.h"
+#include "platform/win32/ForkSafeMutex.h"
 #include "platform/wininet/WinInet.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 namespace wininet {
 namespace {
@@ -20,12 +22,29 @@ constexpr std::size_t kMaxHeaderBytes = 256 << 10;
 
 constinit platform::ExitGate g_gate;
 
-/// The TLS library frees its state at exit, so the gate must close before that.
+/// Held while libcurl starts, which starts the TLS library: a fork waits for it, so that no child finds either half
+/// started, or finds a static's guard held for ever.
+constinit platform::ForkSafeMutex g_starting{platform::ForkOrder::AcrossLibraryCalls};
+constinit bool g_started = false;
+constinit bool g_startFailed = false;
+
+void CloseGate()
+{
+    const platform::ExitGate::Closer closer{g_gate};
+}
+
+/// Starts libcurl once. The TLS library frees its state at exit, so the gate must close before that: the handler that
+/// closes it is registered after the library's own, and runs before them.
 bool StartLibrary()
 {
-    static const bool s_started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    static const platform::ExitGate::Closer s_closer{g_gate};
-    return s_started;
+    const std::lock_guard lock(g_starting);
+    if (!g_started && !g_startFailed) {
+        g_started = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        g_startFailed = !g_started;
+        if (g_started)
+            std::atexit(CloseGate);
+    }
+    return g_started;
 }
 
 DWORD ErrorOf(CURLcode code)

@@ -9,8 +9,10 @@ import unittest
 import peer
 from support import SANITIZED, TestCase
 
-CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), u'..', 'fuzz', 'cases', 'codec')
+FUZZ_CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), u'..', 'fuzz', 'cases')
+CASES = os.path.join(FUZZ_CASES, u'codec')
 JPEG, DNG = os.path.join(CASES, u'texts.jpg'), os.path.join(CASES, u'texts.dng')
+TIFF, WEBP = os.path.join(FUZZ_CASES, u'tiff', u'rgba.tif'), os.path.join(FUZZ_CASES, u'webp', u'lossless.webp')
 SLOW_LOAD = os.path.join(os.path.dirname(os.path.abspath(peer.__file__)), 'SlowLoad.so')
 
 # What every case's interpreter begins with: the module imported, and nothing of it called yet.
@@ -30,18 +32,28 @@ PROLOGUE = '''if True:
         finally:
             qz.delete_PyBitmap(photo)
 
-    def in_child(work):
-        """Forks; the child sends repr(work()) and exits. Answers the child's text and exit status."""
+    def fork_child(work, seconds=60):
+        """Forks a child that sends repr(work()) and exits, or is ended by an alarm after `seconds`."""
         reading, writing = os.pipe()
         pid = os.fork()
         if pid == 0:
-            signal.alarm(60)
+            signal.alarm(seconds)
             os.close(reading)
             os.write(writing, repr(work()))
             os._exit(0)
         os.close(writing)
+        return pid, reading
+
+    def answer(child):
+        """The text and the exit status of a child that `fork_child` made."""
+        pid, reading = child
         text = ''.join(iter(lambda: os.read(reading, 1 << 16), ''))
+        os.close(reading)
         return text, os.waitpid(pid, 0)[1]
+
+    def in_child(work):
+        """Forks; the child sends repr(work()) and exits. Answers the child's text and exit status."""
+        return answer(fork_child(work))
 '''
 
 
@@ -106,6 +118,94 @@ class ForkedChildren(TestCase):
         forked, expected = answers
         self.assertEqual(forked, expected)
         self.assertNotIn('None', expected[0])
+    def test_children_forked_while_a_thread_makes_the_first_calls_read_and_develop(self):
+        # In each of many fresh interpreters a thread makes the process's first calls, which make the factory and load
+        # the codec server, while the main thread forks at once, six times. The interpreter switches threads at every
+        # step, so that forks come while the thread is inside those calls.
+        first_calls = PROLOGUE + '''
+    import sys
+    sys.setcheckinterval(1)
+
+    def metadata(path):
+        photo = qz.new_PyBitmap()
+        try:
+            return qz.PyBitmap_Load(photo, path) == 1 and len(qz.PyBitmap_GetMetaData(photo)) > 0
+        finally:
+            qz.delete_PyBitmap(photo)
+
+    thread = threading.Thread(target=lambda: [metadata(%r) for _ in range(20)])
+    thread.start()
+    children = [fork_child(lambda: (metadata(%r), decode(%r)), seconds=10) for _ in range(6)]
+    thread.join()
+    print repr([answer(child) for child in children])''' % (JPEG, JPEG, DNG)
+        answers = self.answers('''
+    import ast, collections, subprocess, sys
+    from multiprocessing.pool import ThreadPool
+
+    def interpreter(_):
+        return subprocess.Popen([sys.executable, '-c', %r], stdout=subprocess.PIPE).communicate()[0]
+
+    expected = (True, decode(%r))
+    outcomes = collections.Counter()
+    for out in ThreadPool(12).map(interpreter, range(300)):
+        for text, status in ast.literal_eval(out.strip().splitlines()[-1]):
+            outcomes['answered' if status == 0 and ast.literal_eval(text) == expected else 'hung or wrong'] += 1
+    print repr(dict(outcomes))''' % (first_calls, DNG))
+        self.assertEqual(answers, {'answered': 1800})
+
+    def test_children_forked_while_threads_take_every_road_answer_as_their_parent(self):
+        # Three threads of small stacks go round every road, camera RAW by both of its loads among them, while the main
+        # thread forks 300 times, a child every millisecond; each child takes every road itself.
+        answers = self.answers('''
+    import itertools, time
+
+    def opened(path, load, options):
+        photo = qz.new_PyBitmap()
+        if load(photo, path, *options) == 1:
+            return photo
+        qz.delete_PyBitmap(photo)
+
+    def road(path, call, load=qz.PyBitmap_Load, *options):
+        def take():
+            photo = opened(path, load, options)
+            try:
+                return photo and hashlib.sha1(repr(call(photo))).hexdigest()
+            finally:
+                photo and qz.delete_PyBitmap(photo)
+        return take
+
+    decoded = lambda photo: qz.PyBitmap_Decode(photo, 0, 0)
+    metadata = lambda photo: sorted(qz.PyBitmap_GetMetaData(photo).items())
+    roads = [road(%r, decoded), road(%r, decoded), road(%r, decoded, qz.PyBitmap_LoadImageByDCRaw2, False, False),
+             road(%r, decoded, qz.PyBitmap_LoadImageByDCRaw2, False, True), road(%r, metadata), road(%r, metadata),
+             road(%r, qz.PyBitmap_EncodeThumbs), road(%r, qz.PyBitmap_EncodeThumbs), road(%r, decoded),
+             road(%r, decoded, qz.PyBitmap_Load, False, False)]
+    expected = [take() for take in roads]
+    running = [None not in expected]
+
+    def go_round(first):
+        for i in itertools.count(first):
+            if not running[0]:
+                return
+            roads[i %% len(roads)]()
+
+    threading.stack_size(128 << 10)
+    threads = [threading.Thread(target=go_round, args=(3 * i,)) for i in range(3)]
+    for thread in threads:
+        thread.start()
+    children, statuses = [], []
+    for _ in range(300 if running[0] else 0):
+        children.append(fork_child(lambda: [take() for take in roads] == expected, seconds=10))
+        if len(children) == 12:
+            statuses.append(answer(children.pop(0)))
+        time.sleep(0.001)
+    statuses += map(answer, children)
+    running[0] = False
+    for thread in threads:
+        thread.join()
+    print repr((None not in expected, sorted(set(statuses)), len(statuses)))''' % (JPEG, DNG, DNG, DNG, JPEG, DNG, JPEG, DNG,
+                                                                                 TIFF, WEBP))
+        self.assertEqual(answers, (True, [('True', 0)], 300))
 
 if __name__ == '__main__':
     unittest.main()

@@ -1,0 +1,113 @@
+#include "platform/win32/ForkSafeMutex.h"
+
+#include <time.h>
+
+#include <array>
+
+namespace platform {
+namespace {
+
+constexpr int kOrders = static_cast<int>(ForkOrder::Brief) + 1;
+
+/// The listed locks of each order, the last listed first. Locks are only ever added, at the front.
+constinit std::array<std::atomic<ForkSafeLock*>, kOrders> g_lists{};
+
+/// The last order whose list the running fork has read or is reading; -1 while no fork runs.
+constinit std::atomic<int> g_forkReached = -1;
+
+/// One fork at a time: a second thread that forks meanwhile waits here, holding none of the locks.
+constinit pthread_mutex_t g_forking = PTHREAD_MUTEX_INITIALIZER;
+
+/// The first lock of each list that the running fork took; it took that one and all after it.
+constinit std::array<ForkSafeLock*, kOrders> g_taken{};
+
+} // namespace
+
+/// What a fork does to the listed locks, in its three steps.
+struct ForkHandler
+{
+    static void Prepare() noexcept
+    {
+        pthread_mutex_lock(&g_forking);
+        for (int order = 0; order < kOrders; ++order) {
+            // Said before the list is read: a lock listed after the read then sees it, and waits for this fork.
+            g_forkReached.store(order);
+            g_taken[order] = g_lists[order].load();
+            for (ForkSafeLock* lock = g_taken[order]; lock; lock = lock->m_next)
+                lock->TakeForFork();
+        }
+    }
+
+    static void Parent() noexcept
+    {
+        for (int order = kOrders - 1; order >= 0; --order) {
+            for (ForkSafeLock* lock = g_taken[order]; lock; lock = lock->m_next)
+                lock->ReleaseAfterFork();
+        }
+        g_forkReached.store(-1);
+        pthread_mutex_unlock(&g_forking);
+    }
+
+    static void Child() noexcept
+    {
+        for (auto& list : g_lists) {
+            for (ForkSafeLock* lock = list.load(); lock; lock = lock->m_next)
+                lock->Renew();
+        }
+        g_forkReached.store(-1);
+        g_forking = PTHREAD_MUTEX_INITIALIZER;
+    }
+};
+
+namespace {
+
+/// Registered as the platform library loads, before any of its users can take a lock.
+const struct ForkHandlerRegistration
+{
+    ForkHandlerRegistration() noexcept
+    {
+        pthread_atfork(ForkHandler::Prepare, ForkHandler::Parent, ForkHandler::Child);
+    }
+} g_forkHandlerRegistration;
+
+} // namespace
+
+void ForkSafeLock::EnlistSlowly() noexcept
+{
+    State unlisted = State::Unlisted;
+    if (m_state.compare_exchange_strong(unlisted, State::Listing)) {
+        std::atomic<ForkSafeLock*>& list = g_lists[static_cast<int>(m_order)];
+        ForkSafeLock* first = list.load();
+        do
+            m_next = first;
+        while (!list.compare_exchange_weak(first, this));
+        m_state.store(State::Listed, std::memory_order_release);
+    } else {
+        while (m_state.load(std::memory_order_acquire) != State::Listed)
+            sched_yield();
+    }
+    // A fork that read this order's list before the lock was on it neither waits for the lock nor holds it: its child
+    // must not find it held, so the first use waits for that fork to end. The thread holds no lock that the fork still
+    // needs, since those are of earlier orders, which the fork holds already.
+    constexpr timespec kPause{0, 100'000};
+    while (g_forkReached.load() >= static_cast<int>(m_order))
+        nanosleep(&kPause, nullptr);
+}
+
+void ForkSafeLock::TakeForFork() noexcept
+{
+    if (m_kind == Kind::Shared)
+        pthread_rwlock_wrlock(&m_lock.rwlock);
+    else
+        pthread_mutex_lock(&m_lock.mutex);
+}
+
+void ForkSafeLock::ReleaseAfterFork() noexcept
+{
+    if (m_kind == Kind::Shared)
+        pthread_rwlock_unlock(&m_lock.rwlock);
+    else
+        pthread_mutex_unlock(&m_lock.mutex);
+}
+
+} // namespace platform
