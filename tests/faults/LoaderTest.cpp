@@ -130,8 +130,9 @@ TEST_F(LoaderShortOfMemory, TheLookForWhatAFailedLoadLeftKeepsNothing)
 }
 
 // Wherever a single allocation of a load fails, a load that fails does so for memory, and the next one loads. Among
-// them is the descriptor of a library, whose message carries no error text; glibc says nothing of the cause when it
-// could not copy the name, which is left aside.
+// them is the descriptor of a library, whose message carries no error text. Where glibc opens the file it says that
+// the file cannot be opened, with no cause or as if it were missing, which the loader cannot tell from a missing file:
+// that point is left aside.
 TEST_F(LoaderShortOfMemory, ASingleFailingAllocationFailsTheLoadForMemoryAndTheNextLoadSucceeds)
 {
     const fs::path server = Server("Single");
@@ -145,7 +146,7 @@ TEST_F(LoaderShortOfMemory, ASingleFailingAllocationFailsTheLoadForMemoryAndTheN
         if (raw)
             dlclose(raw);
         const DWORD error = LoadShortOfMemory(server, at);
-        if (error == ERROR_SUCCESS || message.ends_with("cannot open shared object file"))
+        if (error == ERROR_SUCCESS || message.find("cannot open shared object file") != std::string::npos)
             continue;
         ++failed;
         EXPECT_EQ(error, ERROR_NOT_ENOUGH_MEMORY) << "the allocation " << at << " failing: " << message;
