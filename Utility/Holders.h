@@ -28,8 +28,13 @@ struct couninit_t
     const HRESULT _hr;
 };
 
-/// Puts a handle that was just loaded into `spModule`. For a null handle E_FAIL, or for a library given up for the
-/// process HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED) (LoadLibraryW); E_OUTOFMEMORY without a holder.
+/// The HRESULT of a load that failed with LoadLibraryW's last error: E_OUTOFMEMORY when it ran out of memory,
+/// HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED) for a library given up for the process, which the log says once for each
+/// library, and E_FAIL otherwise.
+HRESULT LoadFailure(DWORD dwError);
+
+/// Puts a handle that was just loaded into `spModule`. For a null handle LoadFailure of the last error; E_OUTOFMEMORY
+/// without a holder.
 HRESULT HoldLibrary(HMODULE hModule, std::shared_ptr<freelibrary_t>& spModule);
 
 /// Calls CoInitialize and holds its result; empty when no holder can be had.

@@ -22,11 +22,7 @@ HRESULT SharedLibrary::LoadLib()
     const std::lock_guard lock(g_loading);
     if (m_bLoaded)
         return S_FALSE;
-    const HRESULT hr = HoldLibrary(LoadLibraryInFolder(m_strFolder.c_str(), m_wszDllName), m_spModule);
-    if (hr == HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED) && !m_bToldGivenUp.exchange(true))
-        LogW(3, L"[SharedLibrary][Error] %s ran out of memory as it loaded, and stays unloaded in this process",
-             m_wszDllName);
-    PROPAGATE_FAILURE(hr);
+    PROPAGATE_FAILURE(HoldLibrary(LoadLibraryInFolder(m_strFolder.c_str(), m_wszDllName), m_spModule));
     BindExports(m_spModule->hModule);
     m_bLoaded = true;
     return S_OK;

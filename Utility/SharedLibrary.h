@@ -10,7 +10,7 @@ class SharedLibrary
 {
 public:
     /// S_FALSE when the DLL is loaded already. After a failed load the next call tries again, but for a DLL given up
-    /// for the process (LoadLibraryW), which the log says once.
+    /// for the process (LoadFailure).
     HRESULT LoadLib();
 
 protected:
@@ -29,5 +29,4 @@ private:
     const wchar_t* const m_wszDllName;
     std::shared_ptr<freelibrary_t> m_spModule;
     std::atomic<bool> m_bLoaded = false;
-    std::atomic<bool> m_bToldGivenUp = false;
 };

@@ -3,8 +3,6 @@
 #include "Utility/Log.h"
 #include "Utility/Objects.h"
 
-#include <atomic>
-
 namespace QZImageLib {
 namespace {
 constexpr char kTraceSource[] = "QZICImageCodec";
@@ -40,26 +38,18 @@ HRESULT QZICLib::LoadLib()
 
 HRESULT QZICLib::Create(IImageCodec** ppImageCodec)
 {
-    const HRESULT hr = [&] {
-        RETURN_IF_FAILED(LoadLib());
-        void** ppv = reinterpret_cast<void**>(ppImageCodec);
-        if (m_spQZICLib) {
-            RETURN_IF_FAILED_AS(
-                m_spQZICLib->CreateInstance(CLSID_ImageCodec, nullptr, IID_IImageCodec, ppv),
-                "m_spQZICLib->CreateInstance( CLSID_ImageCodec, NULL, IID_IImageCodec, (void**)ppImageCodec)");
-        } else {
-            RETURN_IF_FAILED_AS(CoCreateInstance(CLSID_ImageCodec, nullptr, CLSCTX_INPROC_SERVER, IID_IImageCodec, ppv),
-                                "::CoCreateInstance( CLSID_ImageCodec, NULL, CLSCTX_INPROC_SERVER, IID_IImageCodec, "
-                                "(void**)ppImageCodec)");
-        }
-        return S_OK;
-    }();
-    // Said by the first call that finds the server given up, which is seldom the one that ran out of memory.
-    static std::atomic<bool> s_toldGivenUp = false;
-    if (hr == HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED) && !s_toldGivenUp.exchange(true))
-        LogA(3, "[QZICImageCodec][Error] QZImageCodec.dll ran out of memory as it loaded, and stays unloaded in this "
-                "process");
-    return hr;
+    RETURN_IF_FAILED(LoadLib());
+    void** ppv = reinterpret_cast<void**>(ppImageCodec);
+    if (m_spQZICLib) {
+        RETURN_IF_FAILED_AS(
+            m_spQZICLib->CreateInstance(CLSID_ImageCodec, nullptr, IID_IImageCodec, ppv),
+            "m_spQZICLib->CreateInstance( CLSID_ImageCodec, NULL, IID_IImageCodec, (void**)ppImageCodec)");
+    } else {
+        RETURN_IF_FAILED_AS(CoCreateInstance(CLSID_ImageCodec, nullptr, CLSCTX_INPROC_SERVER, IID_IImageCodec, ppv),
+                            "::CoCreateInstance( CLSID_ImageCodec, NULL, CLSCTX_INPROC_SERVER, IID_IImageCodec, "
+                            "(void**)ppImageCodec)");
+    }
+    return S_OK;
 }
 
 HRESULT QZICLib::ReleaseInterface(IImageCodec* pImageCodec)

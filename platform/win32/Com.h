@@ -45,5 +45,5 @@ HRESULT CoInitialize(void* reserved);
 void CoUninitialize();
 
 /// Needs an apartment on the calling thread. A server that was loaded stays loaded; one whose load ran out of memory
-/// gives E_OUTOFMEMORY, and HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED) from then on (LoadLibraryW).
+/// gives E_OUTOFMEMORY, and one given up for the process HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED) (LoadLibraryW).
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* outer, DWORD context, REFIID riid, void** ppv);

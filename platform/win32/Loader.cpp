@@ -12,7 +12,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <mutex>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -60,8 +63,8 @@ constinit platform::ForkSafeMutex g_loaderLock{platform::ForkOrder::Loader, plat
 /// dependencies marked as met, so that no later load finds symbols in them. And a library's static initialisation may
 /// throw, which comes through the loader and leaves it half done. Most failures leave nothing, and a later load
 /// succeeds. So the file is watched: a load that threw, or a library that is there though its load failed, or one that
-/// fails for another cause once memory is back, is given up for the process. Plain data under the loader lock, as
-/// nothing can be allocated when it is written.
+/// fails for another cause once memory is back, is given up for the process. A file that loads again is forgotten.
+/// Plain data under the loader lock, as nothing can be allocated when it is written.
 class FailedLoads
 {
 public:
@@ -72,22 +75,39 @@ public:
         Lost,    ///< not loaded again
     };
 
-    State Of(const struct stat& file)
+    State Of(const struct stat& file) const
     {
         const Entry* entry = Find(file);
         return entry ? entry->state : m_full ? State::Lost : State::None;
     }
 
-    void Set(const struct stat& file, State state)
+    void Set(const struct stat& file, State state, platform::GiveUpCause cause = platform::GiveUpCause::Memory)
     {
-        if (Entry* entry = Find(file))
-            entry->state = state;
-        else if (state == State::None)
+        if (Entry* entry = Find(file)) {
+            if (state == State::None)
+                *entry = m_entries[--m_count];
+            else
+                *entry = {file.st_dev, file.st_ino, state, cause, entry->told};
+        } else if (state == State::None) {
             return;
-        else if (m_count == kCapacity)
+        } else if (m_count == kCapacity) {
             m_full = true; // then no library is trusted to load
-        else
-            m_entries[m_count++] = {file.st_dev, file.st_ino, state};
+        } else {
+            m_entries[m_count++] = {file.st_dev, file.st_ino, state, cause, false};
+        }
+    }
+
+    /// Whether a library given up is to be told of now: true once for each.
+    bool Tell(const struct stat& file)
+    {
+        Entry* entry = Find(file);
+        return entry && entry->state == State::Lost && !std::exchange(entry->told, true);
+    }
+
+    platform::GiveUpCause CauseOf(const struct stat& file) const
+    {
+        const Entry* entry = Find(file);
+        return entry ? entry->cause : platform::GiveUpCause::Memory;
     }
 
 private:
@@ -98,9 +118,13 @@ private:
         dev_t device;
         ino_t inode;
         State state;
+        platform::GiveUpCause cause; ///< why it is Lost
+        bool told;
     };
 
-    Entry* Find(const struct stat& file)
+    Entry* Find(const struct stat& file) { return const_cast<Entry*>(std::as_const(*this).Find(file)); }
+
+    const Entry* Find(const struct stat& file) const
     {
         for (int i = 0; i < m_count; ++i) {
             if (m_entries[i].device == file.st_dev && m_entries[i].inode == file.st_ino)
@@ -116,13 +140,18 @@ private:
 
 constinit FailedLoads g_failedLoads;
 
-/// Whether the dlopen that just failed ran out of memory. The loader's messages for that end in the text of ENOMEM, and
-/// one that could not even be kept is "out of memory".
+/// Told of each library given up, under the loader lock.
+platform::GiveUpListener* volatile g_giveUpListener = nullptr;
+
+/// Whether the dlopen that just failed ran out of memory. The loader's messages for that end in the text of ENOMEM, or
+/// say that it could not make the descriptor of a library, which has no other cause; one that could not even be kept
+/// is "out of memory".
 bool FailedForMemory()
 {
     const char* message = dlerror();
     return message && (std::strstr(message, "out of memory") || std::strstr(message, std::strerror(ENOMEM)) ||
-                       std::strstr(message, "Cannot allocate memory"));
+                       std::strstr(message, "Cannot allocate memory") ||
+                       std::strstr(message, "cannot create shared object descriptor"));
 }
 
 /// dlopen, which runs the library's static initialisation: what that throws comes through the loader to the caller,
@@ -136,20 +165,28 @@ void* Load(const char* file, const struct stat* identity)
     using enum FailedLoads::State;
     const FailedLoads::State state = identity ? g_failedLoads.Of(*identity) : None;
     // A library that is there, though its load failed, is what the failure left.
-    if (state == Watched && dlopen(file, RTLD_NOW | RTLD_NOLOAD)) {
-        g_failedLoads.Set(*identity, Lost);
-        SetLastError(ERROR_DLL_INIT_FAILED);
-        return nullptr;
+    if (state == Watched) {
+        if (void* left = dlopen(file, RTLD_NOW | RTLD_NOLOAD)) {
+            dlclose(left);
+            g_failedLoads.Set(*identity, Lost);
+            SetLastError(ERROR_DLL_INIT_FAILED);
+            return nullptr;
+        }
     }
     void* module = nullptr;
     bool memory = false;
     try {
         module = g_open(file, RTLD_NOW | RTLD_LOCAL);
         memory = !module && FailedForMemory();
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         if (identity)
             g_failedLoads.Set(*identity, Lost);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    } catch (...) {
+        if (identity)
+            g_failedLoads.Set(*identity, Lost, platform::GiveUpCause::Initialiser);
+        SetLastError(ERROR_DLL_INIT_FAILED);
         return nullptr;
     }
     if (identity)
@@ -175,9 +212,16 @@ HMODULE LoadLibraryW(const wchar_t* path)
     const bool found = stat(file.c_str(), &identity) == 0;
     if (found && g_failedLoads.Of(identity) == FailedLoads::State::Lost) {
         SetLastError(ERROR_DLL_INIT_FAILED);
-        return nullptr;
+    } else if (void* module = Load(file.c_str(), found ? &identity : nullptr)) {
+        return static_cast<HMODULE>(module);
     }
-    return static_cast<HMODULE>(Load(file.c_str(), found ? &identity : nullptr));
+    // The first call that answers that a library is given up tells of it; the one that gave it up seldom could.
+    platform::GiveUpListener* const listener = g_giveUpListener;
+    if (found && GetLastError() == ERROR_DLL_INIT_FAILED && g_failedLoads.Tell(identity) && listener) {
+        const wchar_t* const separator = std::wcsrchr(path, L'/');
+        listener(separator ? separator + 1 : path, g_failedLoads.CauseOf(identity));
+    }
+    return nullptr;
 }
 
 HMODULE LoadLibraryExW(const wchar_t* path, HANDLE, DWORD)
@@ -209,6 +253,11 @@ DWORD GetModuleFileNameW(HMODULE module, wchar_t* path, DWORD size)
     }
     path[host.copy(path, size)] = 0;
     return static_cast<DWORD>(host.size());
+}
+
+void platform::SetGiveUpListener(GiveUpListener* listener)
+{
+    g_giveUpListener = listener;
 }
 
 std::filesystem::path platform::LibraryFolder()

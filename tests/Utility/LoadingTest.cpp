@@ -1,5 +1,6 @@
 // Loading DLLs and COM servers, with and without the registry.
 #include "Utility/COMLoader.h"
+#include "Utility/ImageCodecs/QZ3DPhotoLib.h"
 #include "platform/win32/ComPtr.h"
 #include "tests/Utility/TinyServer.h"
 #include "tests/support/TestSupport.h"
@@ -7,6 +8,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -100,6 +104,80 @@ TEST(Com, RegisteredServersNeedAnApartmentOnTheCallingThread)
     }
     EXPECT_EQ(create(CLSID_TinyServer), CO_E_NOTINITIALIZED);
     unsetenv("QZIMAGE_REGISTRY");
+}
+
+// A library whose static initialisation throws is given up for the process, by whichever road it is loaded: the first
+// load answers E_OUTOFMEMORY when it ran out of memory, and from then on, or at once for another cause, the load
+// answers that it is given up. The log says why once, under the library's own file name.
+TEST(GivenUpLibraries, AnswerOneCodeForOneCauseAndTheLogSaysWhyOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string kMemory = "ran out of memory as it loaded, and stays unloaded in this process";
+    const std::string kThrew = "failed in its initialisation as it loaded, and stays unloaded in this process";
+    const HRESULT kGivenUp = HRESULT_FROM_WIN32(ERROR_DLL_INIT_FAILED);
+    const struct
+    {
+        const char* fixture;
+        HRESULT first;
+        const std::string& said;
+        const std::string& unsaid;
+    } causes[] = {{"ThrowsBadAlloc", E_OUTOFMEMORY, kMemory, kThrew}, {"ThrowsOther", kGivenUp, kThrew, kMemory}};
+    // Each road loads the file by the name that the module gives it.
+    const struct
+    {
+        const char* name;
+        const char* file;
+        HRESULT (*load)(const std::filesystem::path& folder);
+    } roads[] = {
+        {"SharedLibrary", "QZ3DPhoto",
+         [](const std::filesystem::path& folder) {
+             return QZImageLib::QZ3DPhotoLib(test::Wide(folder).c_str()).LoadLib();
+         }},
+        {"CCOMLoader", "QZImageCodec",
+         [](const std::filesystem::path& folder) {
+             HRESULT hr = S_OK;
+             CCOMLoader(test::Wide(folder / "QZImageCodec.dll").c_str(), &hr);
+             return hr;
+         }},
+        {"CoCreateInstance", "QZImageRetouch",
+         [](const std::filesystem::path&) {
+             const auto apartment = StartApartment();
+             ComPtr<IUnknown> object;
+             return CoCreateInstance(CLSID_TinyServer, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.PutVoid());
+         }},
+    };
+    for (const auto& cause : causes) {
+        for (const auto& road : roads) {
+            SCOPED_TRACE(std::string(cause.fixture) + " by " + road.name);
+            const auto child = [&] {
+                const test::TempFolder folder;
+                const std::string file = std::string(road.file) + ".dll";
+                std::filesystem::copy(test::FixtureFolder() / (std::string(cause.fixture) + ".so"),
+                                      folder / (std::string(road.file) + ".so"));
+                folder.Write("machine.ini", "[Software\\Veltrix\\Mediora17]\r\nlog=3\r\n"
+                                            "[software\\classes\\clsid\\{0123abcd-00ef-4567-890a-0102030405f6}"
+                                            "\\inprocserver32]\r\n@ = " +
+                                                (folder / file).string() + "\r\n");
+                setenv("QZIMAGE_REGISTRY", folder.Path().c_str(), 1);
+                testing::internal::CaptureStderr();
+                const HRESULT results[] = {road.load(folder.Path()), road.load(folder.Path()),
+                                           road.load(folder.Path())};
+                const std::string log = testing::internal::GetCapturedStderr();
+                std::size_t said = 0;
+                for (std::size_t at = log.find(file + " " + cause.said); at != std::string::npos;
+                     at = log.find(file + " " + cause.said, at + 1))
+                    ++said;
+                const bool sound = results[0] == cause.first && results[1] == kGivenUp && results[2] == kGivenUp &&
+                                   said == 1 && log.find(cause.unsaid) == std::string::npos;
+                std::fprintf(stderr, "answered 0x%08X 0x%08X 0x%08X; the log said:\n%s", results[0], results[1],
+                             results[2], log.c_str());
+                std::fflush(stderr);
+                std::_Exit(sound ? 0 : 1);
+            };
+            // A process of its own: a throw leaves the process's loader half done.
+            EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+        }
+    }
 }
 
 } // namespace

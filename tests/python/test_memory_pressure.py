@@ -38,12 +38,13 @@ EVERY_UP_TO, SPREAD, SERIES = 60, 40, 8
 # of that time, measured over these very cases. The spread depends on how many allocations a build's call makes, so
 # its deaths are not counted.
 LIBRARY_DEATHS = {'dcraw': 3, 'dng': 3, 'tiff rows': 2}
-# A cold call also takes every k inside each library load that it makes: a load that runs out of memory may leave the
-# process's loader unable to load that library soundly again.
 
 # What the module's log says, once for each library, of a library of Common whose load left the loader unable to load
 # it soundly again: the roads that need it fail from then on.
 GIVEN_UP = 'ran out of memory as it loaded, and stays unloaded in this process'
+# The libraries of Common, by file name.
+COMMON = ('ijl20.so', 'QZ3DPhoto.so', 'QZImageCodec.so', 'QZImageRetouch.so')
+RTLD_NOW, RTLD_NOLOAD = 2, 4
 
 MB = 1 << 20
 LIMITS = range(20 * MB, 400 * MB + 1, 12 * MB)
@@ -246,6 +247,22 @@ def child(mode, road_name, folder, ks=''):
         sys.stdout.write(' '.join(map(str, words)) + '\n')
         sys.stdout.flush()
 
+    def a_retry_loads():
+        """Whether no library of Common is loaded, whole or in part, and a new load of each succeeds, in a fork: then
+        a failed load left nothing, and the module's next call must load what it needs."""
+        library.dlopen.argtypes, library.dlopen.restype = [ctypes.c_char_p, ctypes.c_int], ctypes.c_void_p
+        library.dlclose.argtypes = [ctypes.c_void_p]
+        paths = [os.path.join(os.path.dirname(qz.__file__), 'Common', name) for name in COMMON]
+        there = [handle for handle in (library.dlopen(path, RTLD_NOW | RTLD_NOLOAD) for path in paths) if handle]
+        for handle in there:
+            library.dlclose(handle)
+        if there:
+            return False
+        pid = os.fork()
+        if pid == 0:
+            os._exit(0 if all(library.dlopen(path, RTLD_NOW) for path in paths) else 1)
+        return os.waitpid(pid, 0)[1] == 0
+
     if mode == 'cold':
         # The allocation from which the environment arms this process is counted from its start; here the probe that
         # found where the call begins, and the call, take the same steps before it.
@@ -258,6 +275,7 @@ def child(mode, road_name, folder, ks=''):
         if outcome == 'done':
             outcome = 'failed' if road.failed(answer) else 'answered'
         report('cold', before, calls, loads(before), outcome, repr(answer).replace(' ', ''))
+        report('retry', a_retry_loads())
         report('later', repr(plainly()).replace(' ', ''), afterwards())
         return
     if mode == 'afterwards':
@@ -416,8 +434,9 @@ class AllocationFailures(InChildren):
         return results, deaths
 
     def cold(self, road, start, k):
-        """(k, (where the call began, outcome, answer, the road's answer after, the JPEG's, the log's lines on the
-        libraries given up) or None, death or None); a death after the call is one of a later call."""
+        """(k, (where the call began, outcome, answer, whether a new load of each library of Common succeeds after it,
+        the road's answer after, the JPEG's, the log's lines on the libraries given up) or None, death or None); a
+        death after the call is one of a later call."""
         out, returncode, err = self.child.run('cold', road, QZ_FAULTS_ALLOC_FROM='%012d' % (start + k),
                                               QZIMAGE_REGISTRY=self.registry)
         lines = dict(line.split(' ', 1) for line in out)
@@ -429,7 +448,7 @@ class AllocationFailures(InChildren):
         before, _, _, outcome, answer = lines['cold'].split(' ')
         after, afterwards = lines['later'].split(' ', 1)
         given_up = [line for line in err.splitlines() if GIVEN_UP in line]
-        return k, (int(before), outcome, answer, after, afterwards, given_up), None
+        return k, (int(before), outcome, answer, lines['retry'] == 'True', after, afterwards, given_up), None
 
     def failures(self, road):
         """What goes wrong when allocations fail from each k on: [problem], {k: death}."""
@@ -441,10 +460,14 @@ class AllocationFailures(InChildren):
             if after != expected:
                 problems.append('%s, after allocations failed from %d: %s' % (name, k, after))
 
-        def check_cold(name, k, outcome, answer, after, afterwards, given_up):
-            # A library given up is said so once; the roads that need it fail from then on, and the others go on.
+        def check_cold(name, k, outcome, answer, retry, after, afterwards, given_up):
+            # A library given up is said so once; the roads that need it fail from then on, and the others go on. One
+            # that a new load would load soundly is not given up.
             failing = given_up and ROADS[road][0].failed(eval(after))
-            check(name, k, outcome, answer, expected if failing else after)
+            check(name, k, outcome, answer, expected if failing and not retry else after)
+            if retry and given_up:
+                problems.append('%s, after allocations failed from %d, where each library of Common loads anew: %s' % (
+                    name, k, given_up))
             if afterwards != self.afterwards:
                 problems.append('%s, after allocations failed from %d: the JPEG and the damaged DNG gave %s' % (
                     name, k, afterwards))
@@ -460,13 +483,17 @@ class AllocationFailures(InChildren):
                     check('%s, warm' % road, k, *result)
 
         # Where the call begins in a cold process, counted from its start, how many allocations it makes there, and
-        # which of them the libraries that it loads make.
+        # which of them the libraries that it loads make. A cold call takes every k inside each library load too: a
+        # load that runs out of memory may leave the process's loader unable to load that library soundly again.
         probe = self.run_child('cold', road, QZ_FAULTS_ALLOC_FROM='9' * 12, QZIMAGE_REGISTRY=self.registry).split(' ')
         start, calls, ks = int(probe[0]), int(probe[1]), k_values(int(probe[1]))
+        in_loads = set()
         for load in probe[2].split(','):
             if load != '-':
                 first, last = map(int, load.split('-'))
-                ks = sorted(set(ks + range(max(1, first - start), min(calls, last - start) + 1)))
+                in_loads.update(range(max(1, first - start), min(calls, last - start) + 1))
+        ks = sorted(set(ks) | in_loads)
+        recovered = []
         for k, result, death in self.pool.map(lambda k: self.cold(road, start, k), ks):
             if death:
                 deaths[('cold', k)] = death
@@ -474,6 +501,9 @@ class AllocationFailures(InChildren):
                 problems.append('%s, cold: the call began at allocation %d, not %d' % (road, result[0], start))
             else:
                 check_cold('%s, cold' % road, k, *result[1:])
+                if result[3] and k in in_loads:
+                    recovered.append(k)
+        sys.stderr.write('%s: cold ks in a library load after which each loads anew: %s\n' % (road, recovered))
         return problems, deaths
 
     def test_every_road_fails_or_answers_wherever_memory_runs_out(self):
