@@ -61,19 +61,37 @@ struct ForkHandler
 
 namespace {
 
-/// Registered as the platform library loads, before any of its users can take a lock.
+enum class Registration
+{
+    None,
+    Registering,
+    Done,
+};
+
+constinit std::atomic<Registration> g_registration = Registration::None;
+
+/// Registers the handler once. One that found no memory is tried again as each lock is first used.
+void RegisterForkHandler() noexcept
+{
+    Registration none = Registration::None;
+    if (!g_registration.compare_exchange_strong(none, Registration::Registering))
+        return;
+    const bool registered = pthread_atfork(ForkHandler::Prepare, ForkHandler::Parent, ForkHandler::Child) == 0;
+    g_registration.store(registered ? Registration::Done : Registration::None);
+}
+
+/// Registers it as the platform library loads, before any of its users can take a lock.
 const struct ForkHandlerRegistration
 {
-    ForkHandlerRegistration() noexcept
-    {
-        pthread_atfork(ForkHandler::Prepare, ForkHandler::Parent, ForkHandler::Child);
-    }
+    ForkHandlerRegistration() noexcept { RegisterForkHandler(); }
 } g_forkHandlerRegistration;
 
 } // namespace
 
 void ForkSafeLock::EnlistSlowly() noexcept
 {
+    if (g_registration.load() != Registration::Done)
+        RegisterForkHandler();
     State unlisted = State::Unlisted;
     if (m_state.compare_exchange_strong(unlisted, State::Listing)) {
         std::atomic<ForkSafeLock*>& list = g_lists[static_cast<int>(m_order)];
