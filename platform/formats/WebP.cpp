@@ -2,8 +2,10 @@
 
 #include "platform/formats/Bytes.h"
 #include "platform/formats/Rows.h"
+#include "platform/win32/ForkSafeMutex.h"
 
 #include <climits>
+#include <shared_mutex>
 
 #include <webp/decode.h>
 #include <webp/demux.h>
@@ -15,6 +17,10 @@ using primitives::PixelView;
 
 /// Lossy coding spends more than half a bit on a block of 256 pixels. The lossless one has no such bound.
 constexpr UINT64 kMaxLossyPixelsPerByte = 4096;
+
+/// Held shared while libwebp decodes, and whole by a fork: each decode sets the library's routines up under mutexes of
+/// its own for the whole process, which a forked child must not find held.
+constinit platform::ForkSafeSharedMutex g_decoding{platform::ForkOrder::AcrossLibraryCalls};
 
 void Check(VP8StatusCode code)
 {
@@ -31,7 +37,11 @@ void DecodeFrame(const WebPData& frame, PixelView destination)
     config.output.u.RGBA = {
         destination.data, static_cast<int>(destination.stride),
         static_cast<std::size_t>(destination.stride * (destination.height - 1) + destination.RowBytes())};
-    Check(WebPDecode(frame.bytes, frame.size, &config));
+    const VP8StatusCode code = [&] {
+        const std::shared_lock decoding(g_decoding);
+        return WebPDecode(frame.bytes, frame.size, &config);
+    }();
+    Check(code);
     Require(primitives::Size{config.output.width, config.output.height} == destination.GetSize());
 }
 
