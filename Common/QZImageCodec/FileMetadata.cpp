@@ -82,16 +82,18 @@ void ReadResourceSegments(const Input& file, std::span<const JpegSegment> segmen
     Bytes bytes;
     for (const JpegSegment& segment : segments)
         AppendSegment(file, segment, bytes);
-    WithExiv2([&] {
-        const BYTE* record = nullptr;
-        DWORD headerSize = 0;
-        DWORD dataSize = 0;
-        if (Exiv2::Photoshop::locateIptcIrb(bytes.data(), std::ssize(bytes), &record, &headerSize, &dataSize) != 0)
-            return;
-        Exiv2::IptcData iptc;
-        Exiv2::IptcParser::decode(iptc, record + headerSize, dataSize);
-        AddIptcItems(iptc, list);
-    });
+    WithExiv2(
+        [&] {
+            const BYTE* record = nullptr;
+            DWORD headerSize = 0;
+            DWORD dataSize = 0;
+            if (Exiv2::Photoshop::locateIptcIrb(bytes.data(), std::ssize(bytes), &record, &headerSize, &dataSize) != 0)
+                return;
+            Exiv2::IptcData iptc;
+            Exiv2::IptcParser::decode(iptc, record + headerSize, dataSize);
+            AddIptcItems(iptc, list);
+        },
+        false);
 }
 
 void ReadXmpSegment(const Input& file, const JpegSegment& segment, MetadataList& list)
