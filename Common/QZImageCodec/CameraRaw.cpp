@@ -8,6 +8,9 @@
 
 #include <sys/mman.h>
 
+#include <bitset>
+#include <climits>
+
 // Declared here because not every compiler brings the header of the runtime that LibRaw is linked with.
 extern "C" int omp_get_max_threads();
 extern "C" void omp_set_num_threads(int count);
@@ -205,6 +208,116 @@ void SpreadGrey(PixelView pixels)
     }
 }
 
+/// What LibRaw has written of the locals in which it keeps a colour filter pattern while it reads a directory. At
+/// each pattern field it reads up to 16 colour codes and counts the colours among them, and at each plane-colour
+/// field up to 4 plane colours; after either it enters the plane colours that it counted in a table from colour to
+/// plane, and makes the filters of the table's entries for the 16 codes, taken over and over. It starts a directory
+/// with 16 codes that it has not written, the plane colours 0 to 3 and an empty table, so that a plane-colour field
+/// without a pattern before it in its directory, or a code that names no plane colour, has it make the filters of
+/// what its stack held, which differs from call to call. This follows each directory, and refuses such a field.
+class PatternLocals
+{
+public:
+    /// The number that LibRaw gives a directory of a Panasonic file, which it does not tell, stands for all of them.
+    static constexpr int kUntold = -1;
+
+    /// At a pattern field of these codes, which LibRaw reads as such.
+    void Pattern(int directory, std::span<const BYTE> codes)
+    {
+        Follow(directory, [&](Locals& locals) {
+            std::ranges::copy(codes, locals.pattern.begin());
+            locals.codes = codes.size();
+            // The colours, of the codes up to 31, until four are seen; three or four of them may be named as such.
+            unsigned colours = 0, seen = 0;
+            for (std::size_t i = 0; i < codes.size() && colours < 4; ++i) {
+                if (codes[i] > 31)
+                    continue;
+                colours += (seen & 1U << codes[i]) == 0 ? 1 : 0;
+                seen |= 1U << codes[i];
+            }
+            constexpr unsigned kCyanMagentaYellow = 070, kWithGreen = 072;
+            if (seen == kCyanMagentaYellow)
+                std::ranges::copy(std::array<BYTE, 3>{3, 4, 5}, locals.planeColours.begin());
+            if (seen == kWithGreen)
+                locals.planeColours = {5, 3, 4, 1};
+            return locals.MakeFilters(colours);
+        });
+    }
+
+    /// At a plane-colour field of these colours.
+    void PlaneColours(int directory, std::span<const BYTE> colours)
+    {
+        Follow(directory, [&](Locals& locals) {
+            std::ranges::copy(colours, locals.planeColours.begin());
+            return locals.MakeFilters(static_cast<unsigned>(colours.size()));
+        });
+    }
+
+    /// LibRaw numbers the directories from 0 in the order in which it begins them, and directories from this one on
+    /// may be given a number again, once it has read a Hasselblad directory.
+    void Renumber(int directory) { m_renumbered = std::min(m_renumbered, directory); }
+
+private:
+    static constexpr std::size_t kPatternCodes = 16;
+    /// LibRaw reads no more directories than this in a file.
+    static constexpr int kDirectories = LIBRAW_IFD_MAXCOUNT;
+    /// What a damaged file may make of directories that cannot be told apart, before it is given up.
+    static constexpr std::size_t kMostStates = 64;
+
+    struct Locals
+    {
+        std::array<BYTE, kPatternCodes> pattern{};
+        std::size_t codes = 0; ///< written of the pattern; 0 before a pattern field, when 16 are read
+        std::array<BYTE, 4> planeColours{0, 1, 2, 3};
+        std::bitset<256> planes; ///< the colours that the table has an entry for
+
+        /// Enters the first `colours` plane colours, and answers whether the filters are made of written entries.
+        bool MakeFilters(unsigned colours)
+        {
+            for (unsigned plane = 0; plane < std::min(colours, 4U); ++plane)
+                planes.set(planeColours[plane]);
+            const auto written = std::span(pattern).first(codes);
+            return codes > 0 && std::ranges::all_of(written, [&](BYTE code) { return planes.test(code); });
+        }
+
+        bool operator==(const Locals&) const = default;
+    };
+
+    /// Has each state that the directory's locals may be in go through a field, and refuses the file when one of
+    /// them would read what LibRaw has not written.
+    template <class Field>
+    void Follow(int directory, Field field)
+    {
+        // A directory whose number is its own is in the state that its last field left, or in the first one. One
+        // whose number may be another's too, or is not told, may be in any state that a directory of that number, or
+        // any, was left in, or in the first.
+        const bool told = directory >= 0 && directory < kDirectories;
+        std::vector<Locals>& kept = m_states[told ? directory : kDirectories];
+        std::vector<Locals> states{Locals{}};
+        if (told && directory < m_renumbered) {
+            if (!kept.empty())
+                states = {kept.back()};
+            kept.clear();
+        } else if (told) {
+            states.insert(states.end(), kept.begin(), kept.end());
+        } else {
+            for (const std::vector<Locals>& some : m_states)
+                states.insert(states.end(), some.begin(), some.end());
+        }
+        for (Locals& locals : states) {
+            if (!field(locals))
+                throw LIBRAW_EXCEPTION_IO_CORRUPT;
+            if (std::ranges::find(kept, locals) == kept.end())
+                kept.push_back(locals);
+        }
+        if (kept.size() > kMostStates)
+            throw LIBRAW_EXCEPTION_IO_CORRUPT;
+    }
+
+    std::array<std::vector<Locals>, kDirectories + 1> m_states;
+    int m_renumbered = INT_MAX;
+};
+
 /// An opened file, good for one of its two operations.
 class RawFile
 {
@@ -281,6 +394,7 @@ private:
         const UINT64 patternBytes = std::min<UINT64>(static_cast<DWORD>(count), kMaxPatternBytes);
         if (pattern && file.m_stream.tell() + static_cast<RawOffset>(patternBytes) > file.m_stream.size())
             throw LIBRAW_EXCEPTION_IO_CORRUPT;
+        file.FollowPattern(id, tag, count);
 
         // It reads a camera's model as a line of up to 63 characters, whatever the field's type and count, and ends
         // the process when it adds to a long one in its buffer of 64, as it does to a Hasselblad's. Make and model
@@ -300,6 +414,42 @@ private:
                               UINT64{static_cast<DWORD>(count)} * ElementSize(type)};
         if (field.size > kTiffInlineSize && field.offset + field.size <= static_cast<UINT64>(file.m_stream.size()))
             file.m_fields.push_back(field);
+    }
+
+    /// Follows what LibRaw's reader of a directory writes of its pattern, and refuses a field that would have it make
+    /// the filters of what it has not written.
+    void FollowPattern(int id, WORD tag, int count)
+    {
+        // That reader tells the directory's number, from 1, in the high bits, except in a Panasonic file.
+        constexpr int kPanasonicDirectory = 0x30000, kDirectoryShift = 20;
+        const bool panasonic = (id & ~0xFFFF) == kPanasonicDirectory;
+        if (id >> kDirectoryShift == 0 && !panasonic)
+            return;
+        const int directory = panasonic ? PatternLocals::kUntold : (id >> kDirectoryShift) - 1;
+
+        constexpr WORD kTagPattern = 0x828E, kTagKodakPattern = 0xFD09, kTagPlaneColours = 0xC616;
+        constexpr WORD kTagHasselblad = 0xC51B;
+        const auto values = static_cast<DWORD>(count);
+        const bool xtrans = m_raw->imgdata.idata.filters == LIBRAW_XTRANS;
+        if ((tag == kTagKodakPattern || (tag == kTagPattern && !xtrans)) && values > 0) {
+            std::array<BYTE, 16> codes{};
+            m_patterns.Pattern(directory, Peek(std::span(codes).first(std::min<DWORD>(values, codes.size()))));
+        } else if (tag == kTagPlaneColours && !xtrans) {
+            std::array<BYTE, 4> colours{};
+            m_patterns.PlaneColours(directory, Peek(std::span(colours).first(std::min<DWORD>(values, colours.size()))));
+        } else if (tag == kTagHasselblad) {
+            // It reads that directory under the next number, and then begins the next directory under it again.
+            m_patterns.Renumber(static_cast<int>(m_raw->get_internal_data_pointer()->identify_data.tiff_nifds));
+        }
+    }
+
+    /// Fills `bytes` from the stream's position as LibRaw reads them, with zeros past the end; the position stays.
+    std::span<const BYTE> Peek(std::span<BYTE> bytes)
+    {
+        const RawOffset start = m_stream.tell();
+        m_stream.read(bytes.data(), 1, bytes.size());
+        m_stream.seek(start, SEEK_SET);
+        return bytes;
     }
 
     /// The line at the stream's position, its end included, of up to 63 characters, as LibRaw reads it; the position
@@ -331,6 +481,7 @@ private:
 
     RawStream m_stream;
     std::vector<TiffEntry> m_fields;
+    PatternLocals m_patterns;
     std::unique_ptr<GuardedRaw> m_raw = std::make_unique<GuardedRaw>(); ///< hundreds of kilobytes
 };
 

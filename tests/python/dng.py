@@ -51,8 +51,9 @@ def main_directory(width, height, orientation=1, colour=True):
 def make_dng(width=64, height=48, orientation=1, preview=None, colour=True, fields=None, nesting=0):
     """The bytes of a DNG of `samples`; each side is at least 22.
 
-    `preview` is a JPEG file to embed, and `fields` are further or other fields of the main directory. Without a
-    preview, `nesting` directories of empty pictures follow, each the child of the one before.
+    `preview` is a JPEG file to embed, and `fields` are further or other fields of the main directory, of which one
+    whose value is None is left out. Without a preview, `nesting` directories of empty pictures follow, each the child
+    of the one before.
     """
     body = struct.pack('<%dH' % (width * height), *samples(width, height, colour))
     main = main_directory(width, height, orientation, colour)
@@ -71,6 +72,7 @@ def make_dng(width=64, height=48, orientation=1, preview=None, colour=True, fiel
                 child[330] = (LONG, [8 + len(body) + len(directory(child, 0))])
             body += directory(child, 8 + len(body))
     main.update(fields or {})
+    main = {tag: field for tag, field in main.items() if field is not None}
     return struct.pack('<2sHI', 'II', 42, 8 + len(body)) + body + directory(main, 8 + len(body))
 
 
