@@ -262,12 +262,17 @@ class Pixels(TestCase):
         # which then reads bits of its buffer that it has not filled. Of the pattern fields of the rest, LibRaw makes
         # the sensor's filters of what it has not written on its stack: a pattern that it has not read, and codes of a
         # pattern that name no plane colour (over 31, or up to 31 and not counted), also in a Kodak pattern, under a
-        # dimension of 6 x 6 and beyond 4 codes; those files are refused. The last two name again colours that an
-        # earlier field of their directory has named, and develop. Each road, as the heap fills what it hands out
-        # with another byte before each decode, and in a process of its own.
+        # dimension of 6 x 6 and beyond 4 codes; in a file that it takes for a Panasonic one, whose directories it
+        # does not number; and in the directory after a Hasselblad directory with a pattern, which it reads under the
+        # same number. Those files are refused. Of the last three, two name again colours that an earlier field of
+        # their directory has named, and one has a pattern in the Hasselblad directory and the next, and they
+        # develop. Each road, as the heap fills what it hands out with another byte before each decode, and in a
+        # process of its own.
         tiled, rw2 = make_tiled_dng(), read(os.path.join(CASES, 'tiny.rw2'))
         cut_tiled = tiled[:len(tiled) - len(lossless_jpeg(64, 24, samples(64, 48)[64 * 24:]))]
-        planes, pattern, kodak, dimension = 50710, 33422, 64777, 33421
+        planes, pattern, kodak, dimension, panasonic, hasselblad = 50710, 33422, 64777, 33421, 1, 50459
+        # Its byte order, two bytes, and where its directory lies from there.
+        hasselblad_pattern = (UNDEFINED, 'II\0\0\x08\0\0\0' + directory({pattern: (BYTE, [0, 1, 1, 2])}, 0))
         paths = [
             self.write('damaged.dng', make_dng(fields={259: (SHORT, [7])})),
             self.write('cut.dng', cut_tiled),
@@ -287,11 +292,16 @@ class Pixels(TestCase):
             {pattern: (BYTE, [0, 1, 1, 5])},
             {pattern: None, kodak: (BYTE, [0, 1, 0xa3, 2]), dimension: (SHORT, [6, 6])},
             {pattern: (BYTE, [0, 1, 1, 2] * 3 + [0, 1, 1, 0xa3])},
-        ])]
-        kept = [self.write('kept%d.dng' % number, make_dng(fields=fields)) for number, fields in enumerate([
-            {pattern: (BYTE, [0, 1, 3, 2]), planes: (BYTE, [0, 1, 2])},
-            {planes: (BYTE, [0, 1, 3])},
-        ])]
+            {panasonic: (UNDEFINED, '0470'), pattern: None, planes: (BYTE, [0, 1, 2])},
+        ])] + [self.write('hasselblad.dng', make_dng(fields={hasselblad: hasselblad_pattern},
+                                                     following={254: (LONG, [1]), planes: (BYTE, [0, 1, 2])}))]
+        kept = [self.write('kept%d.dng' % number, make_dng(fields=fields, following=following))
+                for number, (fields, following) in enumerate([
+                    ({pattern: (BYTE, [0, 1, 3, 2]), planes: (BYTE, [0, 1, 2])}, None),
+                    ({planes: (BYTE, [0, 1, 3])}, None),
+                    ({hasselblad: hasselblad_pattern}, {254: (LONG, [1]), pattern: (BYTE, [0, 1, 1, 2]),
+                                                         planes: (BYTE, [0, 1, 2])}),
+                ])]
         set_option, perturb = ctypes.CDLL(None).mallopt, -6
         self.addCleanup(set_option, perturb, 0)
 
