@@ -9,6 +9,8 @@
 
 #include <sys/mman.h>
 
+#include <bitset>
+#include <climits>
 #include <shared_mutex>
 
 // Declared here because not every compiler brings the header of the runtime that LibRaw is linked with.
@@ -94,6 +96,191 @@ bool AhdDevelops(const libraw_iparams_t& sensor)
     const unsigned seen = sensor.colors == 3 ? filters & ~((filters & 0x55555555U) << 1) : filters;
     return seen == kRggb || seen == kBggr || seen == kGrbg || seen == kGbrg;
 }
+
+/// What LibRaw has written of the locals in which it keeps a colour filter pattern while it reads a directory. At
+/// each pattern field it reads up to 16 colour codes and counts the colours among them, and at each plane-colour
+/// field up to 4 plane colours; after either it enters the plane colours that it counted in a table from colour to
+/// plane, and makes the filters of the table's entries for the 16 codes, taken over and over. It starts a directory
+/// with 16 codes that it has not written, the plane colours 0 to 3 and an empty table, so that a plane-colour field
+/// without a pattern before it in its directory, or a code that names no plane colour, has it make the filters of
+/// what its stack held, which differs from call to call. This follows each directory, and refuses such a field. It
+/// allocates nothing.
+class PatternLocals
+{
+public:
+    /// Where a field of a directory is read.
+    struct Place
+    {
+        int number = 0;         ///< the directory's, from 0, as LibRaw tells it; kUntold in a Panasonic file
+        std::uintptr_t frame{}; ///< of the callback, below the frame of LibRaw's reader of the directory
+        unsigned begun = 0;     ///< LibRaw's count of the directories that it has begun
+    };
+    static constexpr int kUntold = -1;
+
+    /// At each field. LibRaw numbers the directories from 0 in the order in which it begins them; it reads a
+    /// Hasselblad directory, and those inside it, under the next numbers, and once that has ended begins the next
+    /// directory under the first of them again. A field of a directory that was begun before, or whose reader's frame
+    /// is not below the one that read the Hasselblad field, comes after that end, when no directory of those numbers
+    /// that has a field yet is open: the numbers are each one's own again.
+    void Enter(const Place& place)
+    {
+        const bool open = m_renumbered < kDirectories;
+        const bool numbered = place.number != kUntold;
+        if (open && ((numbered && place.number < m_renumbered) || place.frame >= m_hasselblad)) {
+            for (auto ended = static_cast<std::size_t>(m_renumbered); ended < kDirectories; ++ended)
+                m_numbered[ended] = {};
+            m_renumbered = INT_MAX;
+            ++m_era;
+        }
+    }
+
+    /// At the Hasselblad field that LibRaw reads, in its one file.
+    void Renumber(const Place& place)
+    {
+        m_renumbered = static_cast<int>(place.begun);
+        m_hasselblad = place.frame;
+        ++m_era;
+    }
+
+    /// At a pattern field of these codes, which LibRaw reads as such.
+    void Pattern(const Place& place, std::span<const BYTE> codes)
+    {
+        Follow(place, [&](Locals& locals) {
+            std::ranges::copy(codes, locals.pattern.begin());
+            locals.codes = static_cast<BYTE>(codes.size());
+            // The colours, of the codes up to 31, until four are seen; three or four of them may be named as such.
+            unsigned colours = 0, seen = 0;
+            for (std::size_t i = 0; i < codes.size() && colours < 4; ++i) {
+                if (codes[i] > 31)
+                    continue;
+                colours += (seen & 1U << codes[i]) == 0 ? 1 : 0;
+                seen |= 1U << codes[i];
+            }
+            constexpr unsigned kCyanMagentaYellow = 070, kWithGreen = 072;
+            if (seen == kCyanMagentaYellow)
+                std::ranges::copy(std::array<BYTE, 3>{3, 4, 5}, locals.planeColours.begin());
+            if (seen == kWithGreen)
+                locals.planeColours = {5, 3, 4, 1};
+            return locals.MakeFilters(colours);
+        });
+    }
+
+    /// At a plane-colour field of these colours.
+    void PlaneColours(const Place& place, std::span<const BYTE> colours)
+    {
+        Follow(place, [&](Locals& locals) {
+            std::ranges::copy(colours, locals.planeColours.begin());
+            return locals.MakeFilters(static_cast<unsigned>(colours.size()));
+        });
+    }
+
+private:
+    static constexpr std::size_t kPatternCodes = 16;
+    /// LibRaw begins no more directories than this in a file.
+    static constexpr int kDirectories = LIBRAW_IFD_MAXCOUNT;
+    /// What a damaged file may make of directories that cannot be told apart, before it is given up.
+    static constexpr std::size_t kMostStates = 8;
+    /// Places of directories' readers; a file has more only after a Hasselblad directory.
+    static constexpr std::size_t kMostPlaces = 2 * kDirectories;
+
+    struct Locals
+    {
+        std::array<BYTE, kPatternCodes> pattern{};
+        BYTE codes = 0; ///< written of the pattern; 0 before a pattern field, when 16 are read
+        std::array<BYTE, 4> planeColours{0, 1, 2, 3};
+        std::bitset<256> planes; ///< the colours that the table has an entry for
+
+        /// Enters the first `colours` plane colours, and answers whether the filters are made of written entries.
+        bool MakeFilters(unsigned colours)
+        {
+            for (unsigned plane = 0; plane < std::min(colours, 4U); ++plane)
+                planes.set(planeColours[plane]);
+            const auto written = std::span(pattern).first(codes);
+            return codes > 0 && std::ranges::all_of(written, [&](BYTE code) { return planes.test(code); });
+        }
+
+        bool operator==(const Locals&) const = default;
+    };
+
+    /// The states that a directory's locals may be in.
+    struct States
+    {
+        std::array<Locals, kMostStates + 1> all;
+        std::size_t count = 0;
+
+        std::span<const Locals> View() const { return std::span(all).first(count); }
+
+        /// Adds a state unless it is there, and refuses the file when there are too many.
+        void Add(const Locals& locals)
+        {
+            if (std::ranges::find(View(), locals) != View().end())
+                return;
+            if (count == kMostStates)
+                throw LIBRAW_EXCEPTION_IO_CORRUPT;
+            all.at(count++) = locals;
+        }
+    };
+
+    /// The states that the directory whose reader's frame lay at a place was left in by its last field.
+    struct Placed
+    {
+        std::uintptr_t frame{};
+        unsigned begun = 0;
+        unsigned era = 0;
+        States states;
+    };
+
+    /// Has each state that the directory's locals may be in go through a field, and refuses the file when one of
+    /// them would read what LibRaw has not written.
+    template <class Field>
+    void Follow(const Place& place, Field field)
+    {
+        const std::span<Placed> places = std::span(m_placed).first(m_placedCount);
+        const auto placed = std::ranges::find(places, place.frame, &Placed::frame);
+        const bool wasPlaced = placed != places.end();
+        States& before = m_scratch;
+        before = {};
+        if (place.number != kUntold && place.number < m_renumbered) {
+            // A directory whose number is its own is in the state that its last field left.
+            const States& last = m_numbered.at(place.number);
+            before.Add(last.count == 0 ? Locals{} : last.View().back());
+        } else if (place.number != kUntold) {
+            // One whose number another may have had is in a state that one of that number was left in, or new.
+            before = m_numbered.at(place.number);
+            before.Add(Locals{});
+        } else {
+            // One that is not told is where a directory whose reader's frame lay at the same place was left; that
+            // was the same directory if LibRaw began none in between, and numbers are not given again meanwhile.
+            if (wasPlaced)
+                before = placed->states;
+            const bool same =
+                wasPlaced && placed->begun == place.begun && placed->era == m_era && m_renumbered >= kDirectories;
+            if (!same)
+                before.Add(Locals{});
+        }
+
+        States after;
+        for (Locals locals : before.View()) {
+            if (!field(locals))
+                throw LIBRAW_EXCEPTION_IO_CORRUPT;
+            after.Add(locals);
+        }
+        if (place.number != kUntold)
+            m_numbered.at(place.number) = after;
+        if (!wasPlaced && m_placedCount == kMostPlaces)
+            throw LIBRAW_EXCEPTION_IO_CORRUPT;
+        Placed& now = wasPlaced ? *placed : m_placed.at(m_placedCount++);
+        now = {place.frame, place.begun, m_era, after};
+    }
+
+    std::array<States, kDirectories> m_numbered;
+    std::array<Placed, kMostPlaces> m_placed;
+    std::size_t m_placedCount = 0;
+    States m_scratch; ///< of a field, here for its size
+    int m_renumbered = INT_MAX;
+    std::uintptr_t m_hasselblad{};
+    unsigned m_era = 0;
+};
 
 /// LibRaw with its OpenMP regions kept from ending the process. An exception cannot leave such a region, so a
 /// failed allocation inside one ends the process however the caller is prepared for it. The loops that LibRaw lets a
@@ -190,6 +377,10 @@ private:
     }
 
     Headroom m_headroom;
+
+public:
+    /// Kept beside LibRaw's data, so that following them allocates nothing.
+    PatternLocals patterns;
 };
 
 /// Makes a call of LibRaw's, whose own exceptions do not always end as an error code.
@@ -288,6 +479,7 @@ private:
         const UINT64 patternBytes = std::min<UINT64>(static_cast<DWORD>(count), kMaxPatternBytes);
         if (pattern && file.m_stream.tell() + static_cast<RawOffset>(patternBytes) > file.m_stream.size())
             throw LIBRAW_EXCEPTION_IO_CORRUPT;
+        file.FollowPattern(id, tag, count, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
 
         // It reads a camera's model as a line of up to 63 characters, whatever the field's type and count, and ends
         // the process when it adds to a long one in its buffer of 64, as it does to a Hasselblad's. Make and model
@@ -307,6 +499,45 @@ private:
                               UINT64{static_cast<DWORD>(count)} * ElementSize(type)};
         if (field.size > kTiffInlineSize && field.offset + field.size <= static_cast<UINT64>(file.m_stream.size()))
             file.m_fields.push_back(field);
+    }
+
+    /// Follows what LibRaw's reader of a directory writes of its pattern, and refuses a field that would have it make
+    /// the filters of what it has not written. `frame` is that of the callback.
+    void FollowPattern(int id, WORD tag, int count, std::uintptr_t frame)
+    {
+        // That reader tells the directory's number, from 1, in the high bits, except in a Panasonic file.
+        constexpr int kPanasonicDirectory = 0x30000, kDirectoryShift = 20;
+        const bool panasonic = (id & ~0xFFFF) == kPanasonicDirectory;
+        if (id >> kDirectoryShift == 0 && !panasonic)
+            return;
+        const libraw_internal_data_t& inside = *m_raw->get_internal_data_pointer();
+        const PatternLocals::Place place{panasonic ? PatternLocals::kUntold : (id >> kDirectoryShift) - 1, frame,
+                                         inside.identify_data.tiff_nifds};
+        m_raw->patterns.Enter(place);
+
+        constexpr WORD kTagPattern = 0x828E, kTagKodakPattern = 0xFD09, kTagPlaneColours = 0xC616;
+        constexpr WORD kTagHasselblad = 0xC51B;
+        const auto values = static_cast<DWORD>(count);
+        const bool xtrans = m_raw->imgdata.idata.filters == LIBRAW_XTRANS;
+        if ((tag == kTagKodakPattern || (tag == kTagPattern && !xtrans)) && values > 0) {
+            std::array<BYTE, 16> codes{};
+            m_raw->patterns.Pattern(place, Peek(std::span(codes).first(std::min<DWORD>(values, codes.size()))));
+        } else if (tag == kTagPlaneColours && !xtrans) {
+            std::array<BYTE, 4> colours{};
+            m_raw->patterns.PlaneColours(place,
+                                         Peek(std::span(colours).first(std::min<DWORD>(values, colours.size()))));
+        } else if (tag == kTagHasselblad && inside.unpacker_data.hasselblad_parser_flag == 0) {
+            m_raw->patterns.Renumber(place);
+        }
+    }
+
+    /// Fills `bytes` from the stream's position as LibRaw reads them, with zeros past the end; the position stays.
+    std::span<const BYTE> Peek(std::span<BYTE> bytes)
+    {
+        const RawOffset start = m_stream.tell();
+        m_stream.read(bytes.data(), 1, bytes.size());
+        m_stream.seek(start, SEEK_SET);
+        return bytes;
     }
 
     /// The line at the stream's position, its end included, of up to 63 characters, as LibRaw reads it; the position

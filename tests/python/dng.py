@@ -4,8 +4,9 @@ import struct
 BYTE, ASCII, SHORT, LONG, RATIONAL, UNDEFINED, SRATIONAL = 1, 2, 3, 4, 5, 7, 10
 
 
-def directory(fields, offset):
-    """A little-endian directory that will lie at `offset`, followed by its values.
+def directory(fields, offset, following=0):
+    """A little-endian directory that will lie at `offset`, followed by its values, with the offset of the directory
+    that follows it.
 
     `fields` maps a tag to (type, value). A value is a str or a list of numbers, two for each rational.
     """
@@ -19,7 +20,7 @@ def directory(fields, offset):
         if len(value) > 4:
             value, values = struct.pack('<I', values_offset + len(values)), values + value + '\0' * (len(value) % 2)
         entries += struct.pack('<HHI4s', tag, field_type, count, value)
-    return struct.pack('<H', len(fields)) + entries + '\0\0\0\0' + values
+    return struct.pack('<H', len(fields)) + entries + struct.pack('<I', following) + values
 
 
 def samples(width, height, colour=True):
@@ -48,11 +49,12 @@ def main_directory(width, height, orientation=1, colour=True):
     return main
 
 
-def make_dng(width=64, height=48, orientation=1, preview=None, colour=True, fields=None, nesting=0):
+def make_dng(width=64, height=48, orientation=1, preview=None, colour=True, fields=None, nesting=0, following=None):
     """The bytes of a DNG of `samples`; each side is at least 22.
 
-    `preview` is a JPEG file to embed, and `fields` are further or other fields of the main directory. Without a
-    preview, `nesting` directories of empty pictures follow, each the child of the one before.
+    `preview` is a JPEG file to embed, and `fields` are further or other fields of the main directory, of which one
+    whose value is None is left out. Without a preview, `nesting` directories of empty pictures follow, each the child
+    of the one before. `following` are the fields of a directory that follows the main one.
     """
     body = struct.pack('<%dH' % (width * height), *samples(width, height, colour))
     main = main_directory(width, height, orientation, colour)
@@ -71,7 +73,12 @@ def make_dng(width=64, height=48, orientation=1, preview=None, colour=True, fiel
                 child[330] = (LONG, [8 + len(body) + len(directory(child, 0))])
             body += directory(child, 8 + len(body))
     main.update(fields or {})
-    return struct.pack('<2sHI', 'II', 42, 8 + len(body)) + body + directory(main, 8 + len(body))
+    main = {tag: field for tag, field in main.items() if field is not None}
+    at = 8 + len(body)
+    tail = directory(main, at)
+    if following:
+        tail = directory(main, at, at + len(tail)) + directory(following, at + len(tail))
+    return struct.pack('<2sHI', 'II', 42, at) + body + tail
 
 
 def lossless_jpeg(width, height, values):

@@ -258,41 +258,71 @@ class Pixels(TestCase):
         # LibRaw writes none of the sensor buffer of the first, whose data is no JPEG, and half of the second's, whose
         # second tile is missing; of the Panasonic files that follow, a short read leaves most of the decoder's buffer
         # as it was. The colours of the next two, the second of them cut too, make no Bayer pattern, on which AHD
-        # reads what it has not written. The last is a Panasonic file made wider than whole blocks of its decoder,
-        # which then reads bits of its buffer that it has not filled. Each road, as the heap fills what it hands out
-        # with another byte before each decode, and in a process of its own.
+        # reads what it has not written. The next is a Panasonic file made wider than whole blocks of its decoder,
+        # which then reads bits of its buffer that it has not filled. Of the pattern fields of the rest, LibRaw makes
+        # the sensor's filters of what it has not written on its stack: a pattern that it has not read, and codes of a
+        # pattern that name no plane colour (over 31, or up to 31 and not counted), also in a Kodak pattern, under a
+        # dimension of 6 x 6 and beyond 4 codes; in a file that it takes for a Panasonic one, whose directories it
+        # does not number; and in the directory after a Hasselblad directory with a pattern, which it reads under the
+        # same number. Those files are refused. Of the last three, two name again colours that an earlier field of
+        # their directory has named, and one has a pattern in the Hasselblad directory and the next, and they
+        # develop. Each road, as the heap fills what it hands out with another byte before each decode, and in a
+        # process of its own.
         tiled, rw2 = make_tiled_dng(), read(os.path.join(CASES, 'tiny.rw2'))
         cut_tiled = tiled[:len(tiled) - len(lossless_jpeg(64, 24, samples(64, 48)[64 * 24:]))]
+        planes, pattern, kodak, dimension, panasonic, hasselblad = 50710, 33422, 64777, 33421, 1, 50459
+        # Its byte order, two bytes, and where its directory lies from there.
+        hasselblad_pattern = (UNDEFINED, 'II\0\0\x08\0\0\0' + directory({pattern: (BYTE, [0, 1, 1, 2])}, 0))
         paths = [
             self.write('damaged.dng', make_dng(fields={259: (SHORT, [7])})),
             self.write('cut.dng', cut_tiled),
             os.path.join(CASES, 'tiny.rw2'),
             self.write('cut.rw2', rw2[:1000]),
-            self.write('columns.dng', make_dng(fields={33422: (BYTE, [2, 1, 0, 1])})),
-            self.write('reds.dng', with_field(cut_tiled, 33422, '\0\1\2\0')),
+            self.write('columns.dng', make_dng(fields={pattern: (BYTE, [2, 1, 0, 1])})),
+            self.write('reds.dng', with_field(cut_tiled, pattern, '\0\1\2\0')),
             self.write('wide.rw2', with_field(rw2, 7, 4096)),  # its right border
         ]
+        refused = [self.write('pattern%d.dng' % number, make_dng(fields=fields)) for number, fields in enumerate([
+            {pattern: None, planes: (BYTE, [0, 1, 2])},
+            {pattern: (BYTE, []), planes: (BYTE, [0, 1, 2])},
+            {pattern: None, dimension: (SHORT, [1, 3]), planes: (BYTE, [0, 1, 2])},
+            {pattern: (BYTE, [0, 1, 0xa3, 2])},
+            {pattern: (BYTE, [0, 0xe8, 1, 2]), planes: (BYTE, [0, 1, 2])},
+            {pattern: (BYTE, [0x21, 1, 1, 2])},
+            {pattern: (BYTE, [0, 1, 1, 5])},
+            {pattern: None, kodak: (BYTE, [0, 1, 0xa3, 2]), dimension: (SHORT, [6, 6])},
+            {pattern: (BYTE, [0, 1, 1, 2] * 3 + [0, 1, 1, 0xa3])},
+            {panasonic: (UNDEFINED, '0470'), pattern: None, planes: (BYTE, [0, 1, 2])},
+        ])] + [self.write('hasselblad.dng', make_dng(fields={hasselblad: hasselblad_pattern},
+                                                     following={254: (LONG, [1]), planes: (BYTE, [0, 1, 2])}))]
+        kept = [self.write('kept%d.dng' % number, make_dng(fields=fields, following=following))
+                for number, (fields, following) in enumerate([
+                    ({pattern: (BYTE, [0, 1, 3, 2]), planes: (BYTE, [0, 1, 2])}, None),
+                    ({planes: (BYTE, [0, 1, 3])}, None),
+                    ({hasselblad: hasselblad_pattern}, {254: (LONG, [1]), pattern: (BYTE, [0, 1, 1, 2]),
+                                                         planes: (BYTE, [0, 1, 2])}),
+                ])]
         set_option, perturb = ctypes.CDLL(None).mallopt, -6
         self.addCleanup(set_option, perturb, 0)
 
         developed_cut = None
-        for path in paths:
+        for path in paths + refused + kept:
             digests = []
             for name, road in RAW_ROADS:
                 pictures = []
                 for fill in 0x00, 0x55, 0xaa:
                     set_option(perturb, fill)
                     pictures.append(develop_by(road, path))
-                self.assertTrue(pictures[0][2], (path, name))
-                digests.append(hashlib.md5(pictures[0][2]).hexdigest())
-                self.assertEqual([hashlib.md5(picture[2]).hexdigest() for picture in pictures], digests[-1:] * 3,
+                digests.append(hashlib.md5(pictures[0][2] or '').hexdigest())
+                self.assertEqual([hashlib.md5(picture[2] or '').hexdigest() for picture in pictures], digests[-1:] * 3,
                                  (path, name))
+                self.assertEqual(pictures[0][2] is not None, path not in refused, (path, name))
                 developed_cut = pictures[0] if path == paths[1] and name == 'Load' else developed_cut
             out, _ = self.run_python('''if True:
                 import hashlib
                 from test_codec_server import RAW_ROADS, develop_by
                 for _, road in RAW_ROADS:
-                    print hashlib.md5(develop_by(road, %r)[2]).hexdigest()''' % path)
+                    print hashlib.md5(develop_by(road, %r)[2] or '').hexdigest()''' % path)
             self.assertEqual(out.split(), digests, path)
         # The cut file develops the tile that it holds.
         rows = [developed_cut[2][y * 64 * 4:(y + 1) * 64 * 4] for y in range(48)]
