@@ -9,8 +9,9 @@ namespace codec {
 /// go through unguarded globals. Damaged metadata ends the work early, and once the process has begun to exit it does
 /// not run at all; neither is a failure. Files are read beforehand, so that no thread waits for another's disk.
 ///
-/// Work that may reach the XMP toolkit (`reachesXmp`: any that decodes XMP, Exif, whose directories may hold an XMP
-/// packet, or a whole file) does not run once the toolkit's start has failed in this process, which leaves it unusable.
+/// Work that may start the XMP toolkit (`reachesXmp`: any that decodes XMP, or Exif or a whole file whose first
+/// directory holds an XMP packet, which Exiv2 decodes with it) does not run once the toolkit's start has failed in this
+/// process, which leaves it unusable.
 void WithExiv2(const std::function<void()>& work, bool reachesXmp = true) noexcept;
 
 } // namespace codec

@@ -70,11 +70,13 @@ void ReadExifSegment(const Input& file, const JpegSegment& segment, MetadataList
 
     Bytes bytes;
     AppendSegment(file, segment, bytes);
-    WithExiv2([&] {
-        Exiv2::ExifData exif;
-        Exiv2::ExifParser::decode(exif, bytes.data(), static_cast<DWORD>(bytes.size()));
-        AddMakerNoteItems(exif, list);
-    });
+    WithExiv2(
+        [&] {
+            Exiv2::ExifData exif;
+            Exiv2::ExifParser::decode(exif, bytes.data(), static_cast<DWORD>(bytes.size()));
+            AddMakerNoteItems(exif, list);
+        },
+        main.Find(kTagXmpPacket) != nullptr);
 }
 
 void ReadResourceSegments(const Input& file, std::span<const JpegSegment> segments, MetadataList& list)
@@ -136,10 +138,10 @@ void ReadJpegSegments(const Input& file, MetadataList& list)
 /// Exiv2's time grows with the square of the XMP nodes and of the IPTC datasets: to minutes, for a hostile megabyte.
 bool IsTooIntricate(WORD tag, std::span<const BYTE> value)
 {
-    constexpr WORD kTagXmp = 700, kTagIptc = 33723, kTagResources = 34377;
+    constexpr WORD kTagIptc = 33723, kTagResources = 34377;
     constexpr std::ptrdiff_t kMaxParts = 16000;
     constexpr BYTE kDatasetMark = 0x1C;
-    if (tag == kTagXmp)
+    if (tag == kTagXmpPacket)
         return std::ranges::count(value, '<') + std::ranges::count(value, '=') > kMaxParts;
     return (tag == kTagIptc || tag == kTagResources) && std::ranges::count(value, kDatasetMark) > kMaxParts;
 }
@@ -167,19 +169,21 @@ void ReadRawContainers(const Input& file, const RawHeader& header, MetadataList&
     const auto size = static_cast<long>(file.ReadAt(0, {copy.data(), copy.size()}));
     if (!PrepareForExiv2(std::span(copy.data(), size), header.fields))
         return;
-    WithExiv2([&] {
-        using namespace Exiv2::ImageType;
-        // It knows many more formats, whose parsers have no business with a file that LibRaw took for a photo.
-        const int rawTypes[] = {tiff, cr2, crw, mrw, orf, raf, rw2};
-        if (std::ranges::count(rawTypes, Exiv2::ImageFactory::getType(copy.data(), size)) == 0)
-            return;
-        const auto image = Exiv2::ImageFactory::open(copy.data(), size);
-        image->readMetadata();
-        AddExifItems(image->exifData(), list);
-        AddIptcItems(image->iptcData(), list);
-        AddXmpItems(image->xmpData(), list);
-        AddMakerNoteItems(image->exifData(), list);
-    });
+    WithExiv2(
+        [&] {
+            using namespace Exiv2::ImageType;
+            // It knows many more formats, whose parsers have no business with a file that LibRaw took for a photo.
+            const int rawTypes[] = {tiff, cr2, crw, mrw, orf, raf, rw2};
+            if (std::ranges::count(rawTypes, Exiv2::ImageFactory::getType(copy.data(), size)) == 0)
+                return;
+            const auto image = Exiv2::ImageFactory::open(copy.data(), size);
+            image->readMetadata();
+            AddExifItems(image->exifData(), list);
+            AddIptcItems(image->iptcData(), list);
+            AddXmpItems(image->xmpData(), list);
+            AddMakerNoteItems(image->exifData(), list);
+        },
+        header.xmpPacket);
 }
 
 void ReadRawMetadata(const Input& file, MetadataList& list)

@@ -13,6 +13,7 @@ inline constexpr WORD kTagResolutionUnit = 0x0128;
 inline constexpr WORD kTagSubDirectories = 0x014A;
 inline constexpr WORD kTagThumbnailOffset = 0x0201;
 inline constexpr WORD kTagThumbnailLength = 0x0202;
+inline constexpr WORD kTagXmpPacket = 0x02BC;
 inline constexpr WORD kTagThumbnailData = 0x501B;
 inline constexpr WORD kTagExifDirectory = 0x8769;
 inline constexpr WORD kTagProfile = 0x8773;
