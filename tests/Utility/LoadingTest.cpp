@@ -1,17 +1,23 @@
 // Loading DLLs and COM servers, with and without the registry.
 #include "Utility/COMLoader.h"
 #include "Utility/ImageCodecs/QZ3DPhotoLib.h"
+#include "Utility/SharedLibrary.h"
 #include "platform/win32/ComPtr.h"
 #include "tests/Utility/TinyServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -70,6 +76,46 @@ TEST(ComLoader, AFailedLoadIsTriedAgain)
     EXPECT_EQ(loader.DllCanUnloadNow(), E_UNEXPECTED);
     std::filesystem::copy(test::FixtureFolder() / "TinyServer.so", folder / "Late.so");
     EXPECT_EQ(loader.DllCanUnloadNow(), S_OK);
+}
+
+/// The small server as a library of the folder, whose exports take as long to look up as it is told.
+class SlowToBind final : public SharedLibrary
+{
+public:
+    SlowToBind(std::chrono::milliseconds binding, std::atomic<bool>* binds = nullptr)
+        : SharedLibrary(test::Wide(test::FixtureFolder()).c_str(), L"TinyServer.dll"),
+          m_binding(binding),
+          m_binds(binds)
+    {}
+
+private:
+    void BindExports(HMODULE) override
+    {
+        if (m_binds)
+            *m_binds = true;
+        std::this_thread::sleep_for(m_binding);
+    }
+
+    const std::chrono::milliseconds m_binding;
+    std::atomic<bool>* const m_binds;
+};
+
+TEST(SharedLibrary, AForkWaitsForALoadAndItsExportsAndTheChildLoadsToo)
+{
+    using namespace std::chrono_literals;
+    std::atomic<bool> binds = false;
+    std::thread loading([&] { EXPECT_EQ(SlowToBind(300ms, &binds).LoadLib(), S_OK); });
+    while (!binds)
+        std::this_thread::sleep_for(1ms);
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        _exit(SlowToBind(0ms).LoadLib() == S_OK ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    loading.join();
+    EXPECT_EQ(status, 0);
 }
 
 TEST(LibraryFolder, IsTheHostsWhenNoneIsNamedAndIsNeverCut)
