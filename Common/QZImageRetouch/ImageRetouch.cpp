@@ -168,8 +168,8 @@ private:
         });
     }
 
-    // Not fork-safe, as it is the object's own, and the object one picture's: a forked child finds it held only where a
-    // thread of the parent was toning that very picture at the fork.
+    // Not fork-safe, as it is the object's own. The module calls it with the interpreter lock held, which a fork from
+    // Python holds too, so a child never finds it held.
     std::mutex m_mutex;
     std::map<LONG, Image> m_images;
 };
