@@ -21,6 +21,9 @@ constinit pthread_mutex_t g_forking = PTHREAD_MUTEX_INITIALIZER;
 /// The first lock of each list that the running fork took; it took that one and all after it.
 constinit std::array<ForkSafeLock*, kOrders> g_taken{};
 
+/// The children that this process has been, each counted in its own child.
+constinit std::atomic<unsigned> g_forks = 0;
+
 } // namespace
 
 /// What a fork does to the listed locks, in its three steps.
@@ -56,6 +59,7 @@ struct ForkHandler
         }
         g_forkReached.store(-1);
         g_forking = PTHREAD_MUTEX_INITIALIZER;
+        ++g_forks;
     }
 };
 
@@ -88,21 +92,36 @@ const struct ForkHandlerRegistration
 
 } // namespace
 
+bool ForkSafeLock::OnList() const noexcept
+{
+    for (const ForkSafeLock* lock = g_lists[static_cast<int>(m_order)].load(); lock; lock = lock->m_next) {
+        if (lock == this)
+            return true;
+    }
+    return false;
+}
+
 void ForkSafeLock::EnlistSlowly() noexcept
 {
     if (g_registration.load() != Registration::Done)
         RegisterForkHandler();
-    State unlisted = State::Unlisted;
-    if (m_state.compare_exchange_strong(unlisted, State::Listing)) {
-        std::atomic<ForkSafeLock*>& list = g_lists[static_cast<int>(m_order)];
-        ForkSafeLock* first = list.load();
-        do
-            m_next = first;
-        while (!list.compare_exchange_weak(first, this));
-        m_state.store(State::Listed, std::memory_order_release);
-    } else {
-        while (m_state.load(std::memory_order_acquire) != State::Listed)
+    // One thread puts the lock on its list, and others wait for it; in a child forked meanwhile, where that thread is
+    // not, one of its own does it, unless the lock had got on the list already.
+    for (unsigned state = m_state.load(std::memory_order_acquire); state != kListed;
+         state = m_state.load(std::memory_order_acquire)) {
+        const unsigned listing = ListingIn(g_forks.load());
+        if (state == listing) {
             sched_yield();
+        } else if (m_state.compare_exchange_strong(state, listing)) {
+            std::atomic<ForkSafeLock*>& list = g_lists[static_cast<int>(m_order)];
+            if (!OnList()) {
+                ForkSafeLock* first = list.load();
+                do
+                    m_next = first;
+                while (!list.compare_exchange_weak(first, this));
+            }
+            m_state.store(kListed, std::memory_order_release);
+        }
     }
     // A fork that read this order's list before the lock was on it neither waits for the lock nor holds it: its child
     // must not find it held, so the first use waits for that fork to end. The thread holds no lock that the fork still

@@ -48,7 +48,7 @@ protected:
     /// Puts the lock on its order's list before its first use.
     void Enlist() noexcept
     {
-        if (m_state.load(std::memory_order_acquire) != State::Listed)
+        if (m_state.load(std::memory_order_acquire) != kListed)
             EnlistSlowly();
     }
 
@@ -63,12 +63,10 @@ protected:
 private:
     friend struct ForkHandler;
 
-    enum class State : unsigned char
-    {
-        Unlisted,
-        Listing,
-        Listed,
-    };
+    /// The states of `m_state`; a lock that a thread is putting on its list holds ListingIn() of the process's forks.
+    static constexpr unsigned kUnlisted = 0, kListed = 1;
+    static unsigned ListingIn(unsigned forks) noexcept { return forks << 2 | 2; }
+    bool OnList() const noexcept;
 
     static constexpr Lock Initial(Kind kind) noexcept
     {
@@ -89,7 +87,7 @@ private:
 
     const ForkOrder m_order;
     const Kind m_kind;
-    std::atomic<State> m_state = State::Unlisted;
+    std::atomic<unsigned> m_state = kUnlisted;
     ForkSafeLock* m_next = nullptr; ///< the next lock of the same order; set once, before the lock is listed
 };
 
