@@ -71,11 +71,13 @@ def no_thread_outlives_a_call():
 
 
 def exit_with_threads_at_work():
-    def work(load, use=use):
+    # What the loop names is bound here: the interpreter takes its modules apart, builtins among them, while these
+    # threads still run, and a name that is no longer there raises where nothing can catch it.
+    def work(load, use=use, everything=BaseException):
         try:
-            while True:
+            while 1:
                 use(load)
-        except BaseException:  # the interpreter is taking its modules apart
+        except everything:
             pass
 
     for load in LOADS:
