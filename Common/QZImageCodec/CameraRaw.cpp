@@ -3,7 +3,6 @@
 #include "Common/QZImageCodec/LargeStack.h"
 #include "Common/QZImageCodec/RawStream.h"
 #include "platform/formats/Decoder.h"
-#include "platform/formats/ExifTags.h"
 #include "platform/primitives/Convert.h"
 #include "platform/primitives/Resample.h"
 #include "platform/win32/ForkSafeMutex.h"
@@ -438,7 +437,6 @@ public:
         header.previewOffset = m_raw->get_internal_data_pointer()->internal_data.toffset;
         header.previewSize = data.thumbnail.tlength;
         header.fields = std::move(m_fields);
-        header.xmpPacket = m_xmpPacket;
         Run([&] { return m_raw->adjust_sizes_info_only(); });
         header.size = CheckedSize(data.sizes.iwidth, data.sizes.iheight);
         return header;
@@ -496,8 +494,6 @@ private:
         }
         if (tag == kTagMake && NamesHasselblad(file.Line()) && Text(names.model).size() > kLongestModel)
             throw LIBRAW_EXCEPTION_IO_CORRUPT;
-
-        file.m_xmpPacket = file.m_xmpPacket || tag == kTagXmpPacket;
 
         const TiffEntry field{tag, static_cast<WORD>(type), static_cast<UINT64>(file.m_stream.tell()),
                               UINT64{static_cast<DWORD>(count)} * ElementSize(type)};
@@ -573,7 +569,6 @@ private:
 
     RawStream m_stream;
     std::vector<TiffEntry> m_fields;
-    bool m_xmpPacket = false;
     std::unique_ptr<GuardedRaw> m_raw = std::make_unique<GuardedRaw>(); ///< hundreds of kilobytes
 };
 

@@ -21,7 +21,6 @@ struct RawHeader
     UINT64 previewOffset = 0;
     UINT64 previewSize = 0;
     std::vector<formats::TiffEntry> fields; ///< those of the standard directories whose values lie apart
-    bool xmpPacket = false;                 ///< whether a directory holds an XMP packet
 };
 
 RawHeader ReadRawHeader(const formats::Input& file, RawScale scale);

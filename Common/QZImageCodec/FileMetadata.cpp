@@ -31,6 +31,30 @@ void AddPictureInfo(primitives::Size size, int channels, MetadataList& list)
 }
 
 /// Appends as much of a segment as the file has.
+/// Whether Exiv2 may start the XMP toolkit as it decodes these bytes, which it does for an XMP packet in the first
+/// directory of a TIFF structure; also where that directory cannot be read here. Judged of the bytes that Exiv2 gets,
+/// which a file that changed between two reads may have made other than what was read before.
+/// It allocates nothing, so that it moves no failing allocation of the calls around it.
+bool MayStartXmpToolkit(std::span<const BYTE> bytes)
+{
+    constexpr std::size_t kEntryBytes = 12;
+    if (bytes.size() < kTiffHeaderSize || !(HasSignature(bytes, "II") || HasSignature(bytes, "MM")))
+        return true;
+    const ByteOrder order = bytes[0] == 'M' ? ByteOrder::Big : ByteOrder::Little;
+    const auto number = [&](UINT64 at, std::size_t size) { return LoadNumber(bytes.subspan(at, size), order); };
+    constexpr DWORD kMagic = 42;
+    const UINT64 first = number(4, 4);
+    if (number(2, 2) != kMagic || first < kTiffHeaderSize || first + 2 > bytes.size() || number(first, 2) == 0)
+        return true;
+    const UINT64 count = number(first, 2);
+    for (UINT64 entry = first + 2; entry < first + 2 + count * kEntryBytes && entry + 2 <= bytes.size();
+         entry += kEntryBytes) {
+        if (number(entry, 2) == kTagXmpPacket)
+            return true;
+    }
+    return false;
+}
+
 void AppendSegment(const Input& file, const JpegSegment& segment, Bytes& bytes)
 {
     const std::size_t start = bytes.size();
@@ -76,7 +100,7 @@ void ReadExifSegment(const Input& file, const JpegSegment& segment, MetadataList
             Exiv2::ExifParser::decode(exif, bytes.data(), static_cast<DWORD>(bytes.size()));
             AddMakerNoteItems(exif, list);
         },
-        main.Find(kTagXmpPacket) != nullptr);
+        MayStartXmpToolkit(bytes));
 }
 
 void ReadResourceSegments(const Input& file, std::span<const JpegSegment> segments, MetadataList& list)
@@ -183,7 +207,7 @@ void ReadRawContainers(const Input& file, const RawHeader& header, MetadataList&
             AddXmpItems(image->xmpData(), list);
             AddMakerNoteItems(image->exifData(), list);
         },
-        header.xmpPacket);
+        MayStartXmpToolkit(std::span(copy.data(), size)));
 }
 
 void ReadRawMetadata(const Input& file, MetadataList& list)
