@@ -88,7 +88,7 @@ private:
     const ForkOrder m_order;
     const Kind m_kind;
     std::atomic<unsigned> m_state = kUnlisted;
-    ForkSafeLock* m_next = nullptr; ///< the next lock of the same order; set once, before the lock is listed
+    ForkSafeLock* m_next = nullptr; ///< the next lock of the same order; set before the lock is on the list
 };
 
 /// A mutex for process-wide state, plain or recursive.
