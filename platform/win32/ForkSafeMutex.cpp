@@ -24,6 +24,9 @@ constinit std::array<ForkSafeLock*, kOrders> g_taken{};
 /// The children that this process has been, each counted in its own child.
 constinit std::atomic<unsigned> g_forks = 0;
 
+/// Counts each fork of this process as it begins and as it ends, so that it is odd while a fork runs and tells which.
+constinit std::atomic<unsigned> g_forkSerial = 0;
+
 } // namespace
 
 /// What a fork does to the listed locks, in its three steps.
@@ -32,6 +35,7 @@ struct ForkHandler
     static void Prepare() noexcept
     {
         pthread_mutex_lock(&g_forking);
+        ++g_forkSerial;
         for (int order = 0; order < kOrders; ++order) {
             // Said before the list is read: a lock listed after the read then sees it, and waits for this fork.
             g_forkReached.store(order);
@@ -48,6 +52,7 @@ struct ForkHandler
                 lock->ReleaseAfterFork();
         }
         g_forkReached.store(-1);
+        ++g_forkSerial;
         pthread_mutex_unlock(&g_forking);
     }
 
@@ -59,6 +64,7 @@ struct ForkHandler
         }
         g_forkReached.store(-1);
         g_forking = PTHREAD_MUTEX_INITIALIZER;
+        ++g_forkSerial;
         ++g_forks;
     }
 };
@@ -105,10 +111,21 @@ void ForkSafeLock::EnlistSlowly() noexcept
 {
     if (g_registration.load() != Registration::Done)
         RegisterForkHandler();
-    // One thread puts the lock on its list, and others wait for it; in a child forked meanwhile, where that thread is
-    // not, one of its own does it, unless the lock had got on the list already.
+    constexpr timespec kPause{0, 100'000};
     for (unsigned state = m_state.load(std::memory_order_acquire); state != kListed;
          state = m_state.load(std::memory_order_acquire)) {
+        if (IsLate(state)) {
+            // The running fork that read this order's list before the lock was on it neither waits for the lock nor
+            // holds it, and its child must not find it held: every thread waits for that fork to end. Such a thread
+            // holds only locks of earlier orders, which the fork has taken already, so the fork does not wait for it.
+            // In a child, that fork has ended.
+            while (LateFor(g_forkSerial.load()) == state)
+                nanosleep(&kPause, nullptr);
+            m_state.compare_exchange_strong(state, kListed);
+            continue;
+        }
+        // One thread puts the lock on its list, and others wait for it; in a child forked meanwhile, where that
+        // thread is not, one of its own does it, unless the lock had got on the list already.
         const unsigned listing = ListingIn(g_forks.load());
         if (state == listing) {
             sched_yield();
@@ -120,15 +137,13 @@ void ForkSafeLock::EnlistSlowly() noexcept
                     m_next = first;
                 while (!list.compare_exchange_weak(first, this));
             }
-            m_state.store(kListed, std::memory_order_release);
+            // Read once the lock is on the list: a fork that begins or reaches this order later reads the list after
+            // that, and takes the lock; one that had reached it is running still when its serial is read.
+            const unsigned serial = g_forkSerial.load();
+            const bool late = serial % 2 == 1 && g_forkReached.load() >= static_cast<int>(m_order);
+            m_state.store(late ? LateFor(serial) : kListed, std::memory_order_release);
         }
     }
-    // A fork that read this order's list before the lock was on it neither waits for the lock nor holds it: its child
-    // must not find it held, so the first use waits for that fork to end. The thread holds no lock that the fork still
-    // needs, since those are of earlier orders, which the fork holds already.
-    constexpr timespec kPause{0, 100'000};
-    while (g_forkReached.load() >= static_cast<int>(m_order))
-        nanosleep(&kPause, nullptr);
 }
 
 void ForkSafeLock::TakeForFork() noexcept

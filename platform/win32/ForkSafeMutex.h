@@ -22,9 +22,10 @@ enum class ForkOrder : unsigned char
 /// A lock joins the fork handler's list of its order on its first use, which allocates nothing; a lock never used
 /// needs no handling, as a child finds it as it was made. A fork, whichever thread makes it, waits until no other
 /// thread holds any listed lock and holds them all across, so that the child sees what they guard whole; the child
-/// then makes each anew rather than unlock it, since its one thread is not the thread that locked it. The handler is
-/// registered when the platform library loads, before any lock can be used, so that no lock's handling can be missed
-/// by a fork that began while a library registered its own.
+/// then makes each anew rather than unlock it, since its one thread is not the thread that locked it. A lock that
+/// joins its list after a running fork has read that list is neither waited for nor held by that fork, so no thread
+/// takes it until that fork has ended. The handler is registered when the platform library loads, before any lock can
+/// be used, so that no lock's handling can be missed by a fork that began while a library registered its own.
 ///
 /// Make one `constinit` at namespace scope, or in an object that is never destroyed: the list keeps it. Neither kind
 /// has a destructor, so that both still serve the threads that outlive the exit handlers.
@@ -45,7 +46,8 @@ protected:
     constexpr ForkSafeLock(ForkOrder order, Kind kind) noexcept : m_lock(Initial(kind)), m_order(order), m_kind(kind) {}
     ~ForkSafeLock() = default;
 
-    /// Puts the lock on its order's list before its first use.
+    /// Puts the lock on its order's list before its first use, and keeps a thread out of a lock that a running fork
+    /// does not hold. Once the lock is listed and no such fork runs, this is one load.
     void Enlist() noexcept
     {
         if (m_state.load(std::memory_order_acquire) != kListed)
@@ -63,9 +65,12 @@ protected:
 private:
     friend struct ForkHandler;
 
-    /// The states of `m_state`; a lock that a thread is putting on its list holds ListingIn() of the process's forks.
+    /// The states of `m_state`. A lock that a thread is putting on its list holds ListingIn() of the process's
+    /// forks; one that got on its list after the running fork of a serial number had read the list, LateFor() it.
     static constexpr unsigned kUnlisted = 0, kListed = 1;
     static unsigned ListingIn(unsigned forks) noexcept { return forks << 2 | 2; }
+    static unsigned LateFor(unsigned serial) noexcept { return serial << 2 | 3; }
+    static bool IsLate(unsigned state) noexcept { return (state & 3) == 3; }
     bool OnList() const noexcept;
 
     static constexpr Lock Initial(Kind kind) noexcept

@@ -122,33 +122,37 @@ TEST(ForkSafeMutex, AThreadThatHoldsAnEarlierLockTakesALaterOneWhileAForkWaits)
 constinit ForkSafeMutex g_stalling{ForkOrder::Brief};
 constinit ForkSafeMutex g_firstUsedDuringTheFork{ForkOrder::AcrossLoads};
 
-TEST(ForkSafeMutex, ALockFirstUsedWhileAForkRunsWaitsForIt)
+TEST(ForkSafeMutex, ALockFirstUsedWhileAForkRunsWaitsForItAndSoDoItsLaterUsers)
 {
     // One thread keeps the fork waiting at a lock of the last order, after it has gone past the first order. Another
-    // then takes a lock of the first order for the first time, and would be in the middle of its work in the child,
-    // had it not waited for the fork.
+    // then takes a lock of the first order for the first time, which puts it on its list, and a third takes it once it
+    // is listed. Each would be in the middle of its work in the child, had it not waited for the fork.
     Signal stalling, forked;
-    std::atomic<bool> inTheMiddle = false;
+    std::atomic<int> inTheMiddle = 0;
     std::thread staller([&] {
         const std::lock_guard lock(g_stalling);
         stalling.Raise();
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(400ms);
     });
     stalling.Wait();
-    std::thread latecomer([&] {
-        std::this_thread::sleep_for(100ms);
-        const std::lock_guard lock(g_firstUsedDuringTheFork);
-        inTheMiddle = true;
-        forked.Wait();
-        inTheMiddle = false;
-    });
+    const auto latecomer = [&](std::chrono::milliseconds after) {
+        return std::thread([&, after] {
+            std::this_thread::sleep_for(after);
+            const std::lock_guard lock(g_firstUsedDuringTheFork);
+            ++inTheMiddle;
+            forked.Wait();
+            --inTheMiddle;
+        });
+    };
+    std::thread first = latecomer(100ms), later = latecomer(250ms);
     const int status = InChild(
         [&] {
             const std::lock_guard lock(g_firstUsedDuringTheFork);
-            return !inTheMiddle;
+            return inTheMiddle == 0;
         },
         [&] { forked.Raise(); });
-    latecomer.join();
+    first.join();
+    later.join();
     staller.join();
     EXPECT_EQ(status, 0);
 }
