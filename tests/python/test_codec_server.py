@@ -8,8 +8,8 @@ import os
 import struct
 import unittest
 
-from dng import (ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, lossless_jpeg, make_dng, make_kodak_dc20, make_tiled_dng,
-                 samples, with_field)
+from dng import (ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, lossless_jpeg, main_directory, make_dng, make_kodak_dc20,
+                 make_tiled_dng, samples, with_field)
 from support import CODEC_SERVER, SANITIZED, Picture, PyBitmap, TestCase, decode, encode, exiftool, read, tool
 
 JPEG = encode(Picture.gradient(64, 48), 'JPEG')
@@ -263,11 +263,13 @@ class Pixels(TestCase):
         # the sensor's filters of what it has not written on its stack: a pattern that it has not read, and codes of a
         # pattern that name no plane colour (over 31, or up to 31 and not counted), also in a Kodak pattern, under a
         # dimension of 6 x 6 and beyond 4 codes; in a file that it takes for a Panasonic one, whose directories it
-        # does not number; and in the directory after a Hasselblad directory with a pattern, which it reads under the
-        # same number. Those files are refused. Of the last three, two name again colours that an earlier field of
-        # their directory has named, and one has a pattern in the Hasselblad directory and the next, and they
-        # develop. Each road, as the heap fills what it hands out with another byte before each decode, and in a
-        # process of its own.
+        # does not number; and in the directory of the sensor after a Hasselblad directory with a pattern, which it
+        # reads under the same number. Those files are refused. Of the kept ones, two name again colours that an
+        # earlier field of their directory has named, and one has a pattern in the Hasselblad directory and the next.
+        # The rest make filters of what LibRaw has not written on the way, which a later field of the directory makes
+        # anew, of the plane colours that it has read by then, or in a preview's directory, whose pattern LibRaw does
+        # not take, and they develop as the sound file does. Each road, as the heap fills what it hands out with
+        # another byte before each decode, and in a process of its own.
         tiled, rw2 = make_tiled_dng(), read(os.path.join(CASES, 'tiny.rw2'))
         cut_tiled = tiled[:len(tiled) - len(lossless_jpeg(64, 24, samples(64, 48)[64 * 24:]))]
         planes, pattern, kodak, dimension, panasonic, hasselblad = 50710, 33422, 64777, 33421, 1, 50459
@@ -293,8 +295,12 @@ class Pixels(TestCase):
             {pattern: None, kodak: (BYTE, [0, 1, 0xa3, 2]), dimension: (SHORT, [6, 6])},
             {pattern: (BYTE, [0, 1, 1, 2] * 3 + [0, 1, 1, 0xa3])},
             {panasonic: (UNDEFINED, '0470'), pattern: None, planes: (BYTE, [0, 1, 2])},
-        ])] + [self.write('hasselblad.dng', make_dng(fields={hasselblad: hasselblad_pattern},
-                                                     following={254: (LONG, [1]), planes: (BYTE, [0, 1, 2])}))]
+        ])]
+        # A preview's directory first, with the sensor's data and a Hasselblad directory, then the sensor's.
+        sensor = dict(main_directory(64, 48), **{273: (LONG, [8]), 278: (LONG, [48]), 279: (LONG, [64 * 48 * 2])})
+        del sensor[pattern]
+        refused.append(self.write('hasselblad.dng', make_dng(fields={254: (LONG, [1]), hasselblad: hasselblad_pattern},
+                                                             following=dict(sensor, **{planes: (BYTE, [0, 1, 2])}))))
         kept = [self.write('kept%d.dng' % number, make_dng(fields=fields, following=following))
                 for number, (fields, following) in enumerate([
                     ({pattern: (BYTE, [0, 1, 3, 2]), planes: (BYTE, [0, 1, 2])}, None),
@@ -302,11 +308,23 @@ class Pixels(TestCase):
                     ({hasselblad: hasselblad_pattern}, {254: (LONG, [1]), pattern: (BYTE, [0, 1, 1, 2]),
                                                          planes: (BYTE, [0, 1, 2])}),
                 ])]
+        as_sound = [self.write('as-sound%d.dng' % number, make_dng(fields=fields, following=following))
+                    for number, (fields, following) in enumerate([
+                        # Read against the plane colours 0 to 3 first: cyan names none of them.
+                        ({pattern: (BYTE, [0, 1, 1, 3]), planes: (BYTE, [0, 1, 3])}, None),
+                        ({pattern: (BYTE, [0, 6, 6, 2]), planes: (BYTE, [0, 6, 2])}, None),
+                        ({pattern: (BYTE, [0, 1, 1, 5]), kodak: (BYTE, [0, 1, 1, 2])}, None),
+                        (None, {254: (LONG, [1]), planes: (BYTE, [0, 1, 2])}),
+                        (None, {254: (LONG, [1]), pattern: (BYTE, [0, 1, 1, 7])}),
+                        ({hasselblad: hasselblad_pattern}, {254: (LONG, [1]), planes: (BYTE, [0, 1, 2])}),
+                    ])]
+        sound = [hashlib.md5(develop_by(road, self.write('sound.dng', make_dng()))[2]).hexdigest()
+                 for _, road in RAW_ROADS]
         set_option, perturb = ctypes.CDLL(None).mallopt, -6
         self.addCleanup(set_option, perturb, 0)
 
         developed_cut = None
-        for path in paths + refused + kept:
+        for path in paths + refused + kept + as_sound:
             digests = []
             for name, road in RAW_ROADS:
                 pictures = []
@@ -324,6 +342,8 @@ class Pixels(TestCase):
                 for _, road in RAW_ROADS:
                     print hashlib.md5(develop_by(road, %r)[2] or '').hexdigest()''' % path)
             self.assertEqual(out.split(), digests, path)
+            if path in as_sound:
+                self.assertEqual(digests, sound, path)
         # The cut file develops the tile that it holds.
         rows = [developed_cut[2][y * 64 * 4:(y + 1) * 64 * 4] for y in range(48)]
         self.assertEqual(len(set(rows[:20])), 20)
