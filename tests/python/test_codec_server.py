@@ -349,6 +349,33 @@ class Pixels(TestCase):
         self.assertEqual(len(set(rows[:20])), 20)
         self.assertEqual(len(set(rows[-12:])), 1)
 
+    def test_a_colour_matrix_that_libraw_completes_from_its_stack_gives_one_picture(self):
+        # Four plane colours and a matrix of three: LibRaw reads the fourth row from its stack. Each road, after the
+        # stack below the caller has been filled with another byte, here and on a thread of a small stack, which
+        # develops on a kept stack, and in a process of its own.
+        path = self.write('four.dng', make_dng(fields={50710: (BYTE, [0, 1, 2, 3])}))
+        script = '''if True:
+            import hashlib, threading, peer
+            from test_codec_server import RAW_ROADS, develop_by
+            def develop(fill, size, answers):
+                for _, road in RAW_ROADS:
+                    peer.fill_stack(fill, size)
+                    answers.append(hashlib.md5(develop_by(road, %r)[2] or '').hexdigest())
+            answers = []
+            for fill in 0x00, 0x55, 0xaa, 0xff:
+                develop(fill, 2 << 20, answers)
+                threading.stack_size(256 << 10)
+                thread = threading.Thread(target=develop, args=(fill ^ 0x0f, 128 << 10, answers))
+                thread.start()
+                thread.join()
+            print ' '.join(answers)''' % path
+        first, _ = self.run_python(script)
+        second, _ = self.run_python(script)
+        digests = first.split()
+        self.assertEqual(digests, digests[:len(RAW_ROADS)] * 8)
+        self.assertNotIn(hashlib.md5('').hexdigest(), digests)
+        self.assertEqual(second, first)
+
     def test_the_raw_loads_take_what_the_server_reads(self):
         raw, png = self.write('a.dng', make_dng()), self.write('a.png', encode(Picture.gradient(8, 8), 'PNG'))
         for load in PyBitmap.LoadImageByDCRaw, PyBitmap.LoadImageByDCRaw2:
