@@ -8,8 +8,8 @@ import os
 import struct
 import unittest
 
-from dng import (ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, lossless_jpeg, main_directory, make_dng, make_kodak_dc20,
-                 make_tiled_dng, samples, with_field)
+from dng import (ASCII, BYTE, LONG, SHORT, SRATIONAL, UNDEFINED, directory, lossless_jpeg, main_directory, make_dng,
+                 make_kodak_dc20, make_tiled_dng, samples, with_field)
 from support import CODEC_SERVER, SANITIZED, Picture, PyBitmap, TestCase, decode, encode, exiftool, read, tool
 
 JPEG = encode(Picture.gradient(64, 48), 'JPEG')
@@ -263,8 +263,8 @@ class Pixels(TestCase):
         # the sensor's filters of what it has not written on its stack: a pattern that it has not read, and codes of a
         # pattern that name no plane colour (over 31, or up to 31 and not counted), also in a Kodak pattern, under a
         # dimension of 6 x 6 and beyond 4 codes; in a file that it takes for a Panasonic one, whose directories it
-        # does not number; and in the directory of the sensor after a Hasselblad directory with a pattern, which it
-        # reads under the same number. Those files are refused. Of the kept ones, two name again colours that an
+        # does not number; of plane colours that it cannot read; and in the directory of the sensor after a
+        # Hasselblad directory with a pattern, which it reads under the same number. Those files are refused. Of the kept ones, two name again colours that an
         # earlier field of their directory has named, and one has a pattern in the Hasselblad directory and the next.
         # The rest make filters of what LibRaw has not written on the way, which a later field of the directory makes
         # anew, of the plane colours that it has read by then, or in a preview's directory, whose pattern LibRaw does
@@ -296,6 +296,10 @@ class Pixels(TestCase):
             {pattern: (BYTE, [0, 1, 1, 2] * 3 + [0, 1, 1, 0xa3])},
             {panasonic: (UNDEFINED, '0470'), pattern: None, planes: (BYTE, [0, 1, 2])},
         ])]
+        # Plane colours that lie past the end, after a pattern whose last code names none of those before: LibRaw
+        # reads none of them and keeps those that it had.
+        past_end = make_dng(fields={pattern: (BYTE, [3, 4, 5, 1, 3, 4, 5, 0]), planes: (BYTE, [5, 3, 4, 1, 0])})
+        refused.append(self.write('past-end.dng', with_field(past_end, planes, len(past_end) + 64)))
         # A preview's directory first, with the sensor's data and a Hasselblad directory, then the sensor's.
         sensor = dict(main_directory(64, 48), **{273: (LONG, [8]), 278: (LONG, [48]), 279: (LONG, [64 * 48 * 2])})
         del sensor[pattern]
@@ -349,31 +353,39 @@ class Pixels(TestCase):
         self.assertEqual(len(set(rows[:20])), 20)
         self.assertEqual(len(set(rows[-12:])), 1)
 
-    def test_a_colour_matrix_that_libraw_completes_from_its_stack_gives_one_picture(self):
-        # Four plane colours and a matrix of three: LibRaw reads the fourth row from its stack. Each road, after the
-        # stack below the caller has been filled with another byte, here and on a thread of a small stack, which
-        # develops on a kept stack, and in a process of its own.
-        path = self.write('four.dng', make_dng(fields={50710: (BYTE, [0, 1, 2, 3])}))
+    def test_colour_matrices_that_libraw_completes_from_its_stack_give_one_picture(self):
+        # LibRaw reads the rows of the colour matrix that a file does not give from its stack: the fourth of four
+        # plane colours and a matrix of three, and all of a matrix of eight values, which it does not read. Each road,
+        # after the stack below the caller has been filled with another byte, here and on a thread of a small stack,
+        # which develops on a kept stack, and in a process of its own; the whole picture is the same on both roads
+        # that develop it.
+        values = [3241, -1537, -499, -969, 1876, 42, 56, -204]
+        paths = [self.write('four.dng', make_dng(fields={50710: (BYTE, [0, 1, 2, 3])})),
+                 self.write('eight.dng', make_dng(fields={50721: (SRATIONAL, [v for t in values for v in (t, 1000)])}))]
         script = '''if True:
-            import hashlib, threading, peer
+            import hashlib, threading
             from test_codec_server import RAW_ROADS, develop_by
-            def develop(fill, size, answers):
+            import peer
+            def develop(path, fill, size, answers):
                 for _, road in RAW_ROADS:
                     peer.fill_stack(fill, size)
-                    answers.append(hashlib.md5(develop_by(road, %r)[2] or '').hexdigest())
-            answers = []
-            for fill in 0x00, 0x55, 0xaa, 0xff:
-                develop(fill, 2 << 20, answers)
-                threading.stack_size(256 << 10)
-                thread = threading.Thread(target=develop, args=(fill ^ 0x0f, 128 << 10, answers))
-                thread.start()
-                thread.join()
-            print ' '.join(answers)''' % path
+                    answers.append(hashlib.md5(develop_by(road, path)[2] or '').hexdigest())
+            for path in %r:
+                answers = []
+                for fill in 0x00, 0x55, 0xaa, 0xff:
+                    develop(path, fill, 2 << 20, answers)
+                    threading.stack_size(256 << 10)
+                    thread = threading.Thread(target=develop, args=(path, fill ^ 0x0f, 128 << 10, answers))
+                    thread.start()
+                    thread.join()
+                print ' '.join(answers)''' % paths
         first, _ = self.run_python(script)
         second, _ = self.run_python(script)
-        digests = first.split()
-        self.assertEqual(digests, digests[:len(RAW_ROADS)] * 8)
-        self.assertNotIn(hashlib.md5('').hexdigest(), digests)
+        for path, line in zip(paths, first.splitlines()):
+            digests = line.split()
+            self.assertEqual(digests, digests[:len(RAW_ROADS)] * 8, path)
+            self.assertEqual(digests[0], digests[1], path)
+            self.assertNotIn(hashlib.md5('').hexdigest(), digests, path)
         self.assertEqual(second, first)
 
     def test_the_raw_loads_take_what_the_server_reads(self):
