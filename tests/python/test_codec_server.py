@@ -353,6 +353,28 @@ class Pixels(TestCase):
         self.assertEqual(len(set(rows[:20])), 20)
         self.assertEqual(len(set(rows[-12:])), 1)
 
+    def test_a_dimension_of_6_by_6_after_plane_colours_without_a_pattern_makes_the_filters_anew(self):
+        # In a directory out of order, the plane colours make filters of what LibRaw has not written, and the
+        # dimension then makes them those of a 6 x 6 pattern, whose codes it has not read and keeps at 0. It gives
+        # on every road what a DNG of such a pattern of zeros gives, whatever the heap held.
+        planes, pattern, dimension = 50710, 33422, 33421
+        data = make_dng(fields={pattern: None, dimension: (SHORT, [6, 6]), planes: (BYTE, [0, 1, 2])})
+        start = struct.unpack('<I', data[4:8])[0]
+        at = {struct.unpack('<H', data[start + 2 + 12 * entry:start + 4 + 12 * entry])[0]: start + 2 + 12 * entry
+              for entry in range(struct.unpack('<H', data[start:start + 2])[0])}
+        first, second = sorted([at[dimension], at[planes]])
+        data = data[:first] + data[second:second + 12] + data[first + 12:second] + data[first:first + 12] + data[second + 12:]
+        path = self.write('out-of-order.dng', data)
+        zeros = self.write('zeros.dng', make_dng(fields={dimension: (SHORT, [6, 6]), pattern: (BYTE, [0] * 36)}))
+        set_option, perturb = ctypes.CDLL(None).mallopt, -6
+        self.addCleanup(set_option, perturb, 0)
+        for name, road in RAW_ROADS:
+            expected = develop_by(road, zeros)
+            for fill in 0x00, 0x55, 0xaa:
+                set_option(perturb, fill)
+                self.assertEqual(develop_by(road, path), expected, name)
+        self.assertIsNotNone(develop_by(RAW_ROADS[-1][1], path)[2])
+
     def test_colour_matrices_that_libraw_completes_from_its_stack_give_one_picture(self):
         # LibRaw reads the rows of the colour matrix that a file does not give from its stack: the fourth of four
         # plane colours and a matrix of three, and all of a matrix of eight values, which it does not read. Each road,
