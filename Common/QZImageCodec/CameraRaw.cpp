@@ -645,12 +645,14 @@ private:
     std::unique_ptr<GuardedRaw> m_raw = std::make_unique<GuardedRaw>(); ///< hundreds of kilobytes
 };
 
-/// Clears the stack below the caller's frame, as deep as LibRaw goes to read a header. Its reader of a directory reads
-/// locals that it has not written, as a colour matrix of four colours of which the file gives three; cleared, they
-/// hold the same at each call, whatever ran on that stack before.
+/// Clears the stack below the caller's frame, where LibRaw's reader of a directory runs. That reader reads locals that
+/// it has not written, as a colour matrix of four colours of which the file gives three; cleared, they hold the same
+/// at each call, whatever ran on that stack before. It runs within 31 KB below when nested in all of the ten
+/// directories that LibRaw reads, and some 10 KB deeper under the 31 levels of boxes that it allows a CR3 file;
+/// clearing 256 KB cost a small DNG's `Load` a fifteenth of its time.
 [[gnu::noinline]] void ClearStackBelow()
 {
-    constexpr std::size_t kBytes = 256 << 10;
+    constexpr std::size_t kBytes = 64 << 10;
     explicit_bzero(alloca(kBytes), kBytes);
 }
 
