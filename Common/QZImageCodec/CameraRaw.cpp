@@ -7,10 +7,12 @@
 #include "platform/primitives/Resample.h"
 #include "platform/win32/ForkSafeMutex.h"
 
+#include <alloca.h>
 #include <sys/mman.h>
 
 #include <bitset>
 #include <climits>
+#include <cstring>
 #include <shared_mutex>
 
 // Declared here because not every compiler brings the header of the runtime that LibRaw is linked with.
@@ -100,11 +102,14 @@ bool AhdDevelops(const libraw_iparams_t& sensor)
 /// What LibRaw has written of the locals in which it keeps a colour filter pattern while it reads a directory. At
 /// each pattern field it reads up to 16 colour codes and counts the colours among them, and at each plane-colour
 /// field up to 4 plane colours; after either it enters the plane colours that it counted in a table from colour to
-/// plane, and makes the filters of the table's entries for the 16 codes, taken over and over. It starts a directory
-/// with 16 codes that it has not written, the plane colours 0 to 3 and an empty table, so that a plane-colour field
-/// without a pattern before it in its directory, or a code that names no plane colour, has it make the filters of
-/// what its stack held, which differs from call to call. This follows each directory, and refuses such a field. It
-/// allocates nothing.
+/// plane, and makes the filters of the table's entries for the 16 codes, taken over and over, for the directory and
+/// for the file. It starts a directory with 16 codes that it has not written, the plane colours 0 to 3 and an empty
+/// table, so that a plane-colour field without a pattern before it in its directory, or a code that names no plane
+/// colour, has it make the filters of what its stack held. Each such field makes them anew, and LibRaw keeps those of
+/// one directory, or the file's last, once the file is read; this marks what each field made, and allocates nothing.
+///
+/// Stack cleared before LibRaw runs would not make those filters the same at every call: the calls before it in the
+/// same run, and paths that only a process's first run takes, write that stack, and what they leave differs.
 class PatternLocals
 {
 public:
@@ -165,14 +170,24 @@ public:
         });
     }
 
-    /// At a plane-colour field of these colours.
-    void PlaneColours(const Place& place, std::span<const BYTE> colours)
+    /// At a plane-colour field of `count` colours, of which those read; the others stay as they were.
+    void PlaneColours(const Place& place, std::span<const BYTE> read, unsigned count)
     {
         Follow(place, [&](Locals& locals) {
-            std::ranges::copy(colours, locals.planeColours.begin());
-            return locals.MakeFilters(static_cast<unsigned>(colours.size()));
+            std::ranges::copy(read, locals.planeColours.begin());
+            return locals.MakeFilters(count);
         });
     }
+
+    /// At a field that makes the filters those of a 6 x 6 pattern, for the directory and for the file.
+    void SixBySix(const Place& place) { Mark(place, false); }
+
+    /// Whether the file's last filters, of whichever directory, are made of what LibRaw has not written.
+    bool LastUnwritten() const { return m_lastUnwritten; }
+
+    /// Whether the filters of the directory of this number, as its last field left them, may be made of what LibRaw
+    /// has not written. That of a field in a directory that LibRaw does not number may be any directory's.
+    bool Unwritten(int number) const { return m_untoldUnwritten || m_unwritten.at(static_cast<std::size_t>(number)); }
 
 private:
     static constexpr std::size_t kPatternCodes = 16;
@@ -230,8 +245,18 @@ private:
         States states;
     };
 
-    /// Has each state that the directory's locals may be in go through a field, and refuses the file when one of
-    /// them would read what LibRaw has not written.
+    /// Marks whether the filters that a field of a directory made are of what LibRaw has not written.
+    void Mark(const Place& place, bool unwritten)
+    {
+        if (place.number == kUntold)
+            m_untoldUnwritten = m_untoldUnwritten || unwritten;
+        else
+            m_unwritten.at(static_cast<std::size_t>(place.number)) = unwritten;
+        m_lastUnwritten = unwritten;
+    }
+
+    /// Has each state that the directory's locals may be in go through a field, and marks what the field made of
+    /// what LibRaw has not written if one of them would.
     template <class Field>
     void Follow(const Place& place, Field field)
     {
@@ -260,11 +285,12 @@ private:
         }
 
         States after;
+        bool unwritten = false;
         for (Locals locals : before.View()) {
-            if (!field(locals))
-                throw LIBRAW_EXCEPTION_IO_CORRUPT;
+            unwritten = !field(locals) || unwritten;
             after.Add(locals);
         }
+        Mark(place, unwritten);
         if (place.number != kUntold)
             m_numbered.at(place.number) = after;
         if (!wasPlaced && m_placedCount == kMostPlaces)
@@ -273,6 +299,9 @@ private:
         now = {place.frame, place.begun, m_era, after};
     }
 
+    std::array<bool, kDirectories> m_unwritten{};
+    bool m_untoldUnwritten = false;
+    bool m_lastUnwritten = false;
     std::array<States, kDirectories> m_numbered;
     std::array<Placed, kMostPlaces> m_placed;
     std::size_t m_placedCount = 0;
@@ -381,6 +410,28 @@ private:
 public:
     /// Kept beside LibRaw's data, so that following them allocates nothing.
     PatternLocals patterns;
+
+    /// Whether the filters that LibRaw took for the sensor of the file that it has opened may be made of what it has
+    /// not written. Those of a DNG are the last of the directory that it develops, or of the first directory when
+    /// that one has none and both are of a colour filter, unless its sensor has no filter or two frames; those of
+    /// another file are the last that it made, unless a camera's own are set over them.
+    bool PatternUnwritten() const
+    {
+        const unpacker_data_t& unpacker = libraw_internal_data.unpacker_data;
+        if (imgdata.idata.dng_version == 0 || unpacker.tiff_samples == 2)
+            return patterns.LastUnwritten();
+        // It develops the first frame that it lists, as it is not asked for another.
+        const unsigned developed = unpacker.dng_frames[0] >> 8 & 0xFF;
+        if (developed >= LIBRAW_IFD_MAXCOUNT)
+            return true;
+        constexpr int kLinearRaw = 34892, kColourFilter = 32803;
+        const tiff_ifd_t& raw = tiff_ifd[developed];
+        if (raw.phint == kLinearRaw)
+            return false;
+        const bool first = developed > 0 && raw.phint == kColourFilter && tiff_ifd[0].phint == kColourFilter &&
+                           raw.t_filters == 0 && tiff_ifd[0].t_filters != 0;
+        return patterns.Unwritten(first ? 0 : static_cast<int>(developed));
+    }
 };
 
 /// Makes a call of LibRaw's, whose own exceptions do not always end as an error code.
@@ -418,6 +469,7 @@ public:
         settings.user_flip = 0;
         settings.max_raw_memory_mb = kMaxSensorMegabytes;
         Run([&] { return m_stream.OpenIn(*m_raw); });
+        Require(!m_raw->PatternUnwritten());
 
         const libraw_image_sizes_t& sizes = m_raw->imgdata.sizes;
         const UINT64 count = UINT64{std::max(sizes.raw_width, sizes.width)} * std::max(sizes.raw_height, sizes.height);
@@ -468,9 +520,16 @@ private:
         RawFile& file = *static_cast<RawFile*>(self);
         const auto tag = static_cast<WORD>(id);
 
+        // At a pattern field and a plane-colour field, LibRaw asks whether the file's filters are those of a 6 x 6
+        // pattern before it reads the field, which makes them anew. Where the last were made of what it has not
+        // written, it is given filters that are not, for that question.
+        constexpr WORD kTagPattern = 0x828E, kTagKodakPattern = 0xFD09, kTagPlaneColours = 0xC616;
+        libraw_iparams_t& names = file.m_raw->imgdata.idata;
+        if ((tag == kTagPattern || tag == kTagPlaneColours) && file.m_raw->patterns.LastUnwritten())
+            names.filters = UINT_MAX;
+
         // LibRaw 0.20 overruns its memory on a 6 x 6 filter pattern that the file has not announced as one.
-        constexpr WORD kTagPattern = 0x828E, kTagKodakPattern = 0xFD09;
-        const bool announced = tag == kTagPattern && file.m_raw->imgdata.idata.filters == LIBRAW_XTRANS;
+        const bool announced = tag == kTagPattern && names.filters == LIBRAW_XTRANS;
         const bool pattern = (tag == kTagPattern || tag == kTagKodakPattern) && !announced;
         if (pattern && count == 6 * 6)
             throw LIBRAW_EXCEPTION_IO_CORRUPT;
@@ -486,7 +545,6 @@ private:
         // may come in either order.
         constexpr WORD kTagMake = 0x010F, kTagModel = 0x0110, kTagUniqueModel = 0xC614, kTagLocalizedModel = 0xC615;
         constexpr std::size_t kLongestModel = 59;
-        const libraw_iparams_t& names = file.m_raw->imgdata.idata;
         if (tag == kTagModel || tag == kTagUniqueModel || tag == kTagLocalizedModel) {
             const std::string model = file.Line();
             if (model.size() > kLongestModel && (NamesHasselblad(Text(names.make)) || NamesHasselblad(model)))
@@ -516,28 +574,43 @@ private:
         m_raw->patterns.Enter(place);
 
         constexpr WORD kTagPattern = 0x828E, kTagKodakPattern = 0xFD09, kTagPlaneColours = 0xC616;
-        constexpr WORD kTagHasselblad = 0xC51B;
+        constexpr WORD kTagDimensions = 0x828D, kTagHasselblad = 0xC51B;
         const auto values = static_cast<DWORD>(count);
         const bool xtrans = m_raw->imgdata.idata.filters == LIBRAW_XTRANS;
         if ((tag == kTagKodakPattern || (tag == kTagPattern && !xtrans)) && values > 0) {
             std::array<BYTE, 16> codes{};
-            m_raw->patterns.Pattern(place, Peek(std::span(codes).first(std::min<DWORD>(values, codes.size()))));
+            const auto wanted = std::span(codes).first(std::min<DWORD>(values, codes.size()));
+            const std::span<const BYTE> read = Peek(wanted);
+            if (read.size() != wanted.size())
+                throw LIBRAW_EXCEPTION_IO_CORRUPT;
+            m_raw->patterns.Pattern(place, read);
         } else if (tag == kTagPlaneColours && !xtrans) {
             std::array<BYTE, 4> colours{};
-            m_raw->patterns.PlaneColours(place,
-                                         Peek(std::span(colours).first(std::min<DWORD>(values, colours.size()))));
+            const DWORD planes = std::min<DWORD>(values, colours.size());
+            m_raw->patterns.PlaneColours(place, Peek(std::span(colours).first(planes)), planes);
+        } else if (tag == kTagDimensions) {
+            // Two numbers in the file's byte order, whatever the field's type and count; a short read leaves 0xFF.
+            std::array<BYTE, 4> bytes{0xFF, 0xFF, 0xFF, 0xFF};
+            Peek(bytes);
+            const bool intel = inside.unpacker_data.order == 0x4949;
+            const auto number = [&](std::size_t at) {
+                return intel ? bytes[at] | bytes[at + 1] << 8 : bytes[at] << 8 | bytes[at + 1];
+            };
+            if (number(0) == 6 && number(2) == 6)
+                m_raw->patterns.SixBySix(place);
         } else if (tag == kTagHasselblad && inside.unpacker_data.hasselblad_parser_flag == 0) {
             m_raw->patterns.Renumber(place);
         }
     }
 
-    /// Fills `bytes` from the stream's position as LibRaw reads them, with zeros past the end; the position stays.
+    /// Fills `bytes` from the stream's position as LibRaw reads them, and answers those that it read; the position
+    /// stays.
     std::span<const BYTE> Peek(std::span<BYTE> bytes)
     {
         const RawOffset start = m_stream.tell();
-        m_stream.read(bytes.data(), 1, bytes.size());
+        const int read = m_stream.read(bytes.data(), 1, bytes.size());
         m_stream.seek(start, SEEK_SET);
-        return bytes;
+        return bytes.first(static_cast<std::size_t>(std::clamp(read, 0, static_cast<int>(bytes.size()))));
     }
 
     /// The line at the stream's position, its end included, of up to 63 characters, as LibRaw reads it; the position
@@ -572,6 +645,17 @@ private:
     std::unique_ptr<GuardedRaw> m_raw = std::make_unique<GuardedRaw>(); ///< hundreds of kilobytes
 };
 
+/// Clears the stack below the caller's frame, where LibRaw's reader of a directory runs. That reader reads locals that
+/// it has not written, as a colour matrix of four colours of which the file gives three; cleared, they hold the same
+/// at each call, whatever ran on that stack before. It runs within 31 KB below when nested in all of the ten
+/// directories that LibRaw reads, and some 10 KB deeper under the 31 levels of boxes that it allows a CR3 file;
+/// clearing 256 KB cost a small DNG's `Load` a fifteenth of its time.
+[[gnu::noinline]] void ClearStackBelow()
+{
+    constexpr std::size_t kBytes = 64 << 10;
+    explicit_bzero(alloca(kBytes), kBytes);
+}
+
 } // namespace
 
 // LibRaw keeps 12 KB of stack in the frame that identifies a file, 16 KB more for a Canon file, and 1.7 KB for each
@@ -581,7 +665,10 @@ RawHeader ReadRawHeader(const Input& file, RawScale scale)
 {
     RawHeader header;
     const std::shared_lock working(g_working);
-    OnLargeStack([&] { header = RawFile(file, scale).Describe(); });
+    OnLargeStack([&] {
+        ClearStackBelow();
+        header = RawFile(file, scale).Describe();
+    });
     return header;
 }
 
@@ -590,7 +677,10 @@ void DevelopRaw(const Input& file, RawScale scale, PixelView destination)
     Picture picture;
     {
         const std::shared_lock working(g_working);
-        OnLargeStack([&] { picture = RawFile(file, scale).Develop(); });
+        OnLargeStack([&] {
+            ClearStackBelow();
+            picture = RawFile(file, scale).Develop();
+        });
     }
 
     // For turned sensors and oblong pixels, LibRaw's forecast can be a little off.

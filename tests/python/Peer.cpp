@@ -2,6 +2,10 @@
 #include "platform/binding/Functions.h"
 #include "platform/gdiplus/Gdiplus.h"
 
+#include <alloca.h>
+
+#include <cstring>
+
 using namespace binding;
 
 namespace {
@@ -38,6 +42,15 @@ int SaveAndDelete(Gdiplus::Bitmap* bitmap, const wchar_t* path, CLSID* encoder)
     return std::unique_ptr<Gdiplus::Bitmap>(bitmap)->Save(path, encoder, nullptr);
 }
 
+/// Fills `size` bytes of the stack below the caller's frame with a byte, for what a later call finds there.
+[[gnu::noinline]] void FillStack(int value, int size)
+{
+    const auto bytes = static_cast<std::size_t>(size);
+    auto* stack = static_cast<unsigned char*>(alloca(bytes));
+    std::memset(stack, value, bytes);
+    asm volatile("" : : "r"(stack) : "memory");
+}
+
 std::vector<PyMethodDef> DeclareFunctions()
 {
     return {
@@ -47,6 +60,7 @@ std::vector<PyMethodDef> DeclareFunctions()
         Cast<void*>("void_pointer_pointer"),
         Cast<unsigned>("uint_pointer"),
         Positional<&NewBitmap>("new_bitmap"),
+        Positional<&FillStack>("fill_stack", Int("value"), Int("size")),
         Positional<&SaveAndDelete>("save_and_delete", Self<Gdiplus::Bitmap>(), Text("path"), Pointer<CLSID>("encoder")),
     };
 }

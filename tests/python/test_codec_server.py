@@ -8,8 +8,8 @@ import os
 import struct
 import unittest
 
-from dng import (ASCII, BYTE, LONG, SHORT, UNDEFINED, directory, lossless_jpeg, make_dng, make_kodak_dc20, make_tiled_dng,
-                 samples, with_field)
+from dng import (ASCII, BYTE, LONG, SHORT, SRATIONAL, UNDEFINED, directory, lossless_jpeg, main_directory, make_dng,
+                 make_kodak_dc20, make_tiled_dng, samples, with_field)
 from support import CODEC_SERVER, SANITIZED, Picture, PyBitmap, TestCase, decode, encode, exiftool, read, tool
 
 JPEG = encode(Picture.gradient(64, 48), 'JPEG')
@@ -263,11 +263,13 @@ class Pixels(TestCase):
         # the sensor's filters of what it has not written on its stack: a pattern that it has not read, and codes of a
         # pattern that name no plane colour (over 31, or up to 31 and not counted), also in a Kodak pattern, under a
         # dimension of 6 x 6 and beyond 4 codes; in a file that it takes for a Panasonic one, whose directories it
-        # does not number; and in the directory after a Hasselblad directory with a pattern, which it reads under the
-        # same number. Those files are refused. Of the last three, two name again colours that an earlier field of
-        # their directory has named, and one has a pattern in the Hasselblad directory and the next, and they
-        # develop. Each road, as the heap fills what it hands out with another byte before each decode, and in a
-        # process of its own.
+        # does not number; of plane colours that it cannot read; and in the directory of the sensor after a
+        # Hasselblad directory with a pattern, which it reads under the same number. Those files are refused. Of the kept ones, two name again colours that an
+        # earlier field of their directory has named, and one has a pattern in the Hasselblad directory and the next.
+        # The rest make filters of what LibRaw has not written on the way, which a later field of the directory makes
+        # anew, of the plane colours that it has read by then, or in a preview's directory, whose pattern LibRaw does
+        # not take, and they develop as the sound file does. Each road, as the heap fills what it hands out with
+        # another byte before each decode, and in a process of its own.
         tiled, rw2 = make_tiled_dng(), read(os.path.join(CASES, 'tiny.rw2'))
         cut_tiled = tiled[:len(tiled) - len(lossless_jpeg(64, 24, samples(64, 48)[64 * 24:]))]
         planes, pattern, kodak, dimension, panasonic, hasselblad = 50710, 33422, 64777, 33421, 1, 50459
@@ -293,8 +295,16 @@ class Pixels(TestCase):
             {pattern: None, kodak: (BYTE, [0, 1, 0xa3, 2]), dimension: (SHORT, [6, 6])},
             {pattern: (BYTE, [0, 1, 1, 2] * 3 + [0, 1, 1, 0xa3])},
             {panasonic: (UNDEFINED, '0470'), pattern: None, planes: (BYTE, [0, 1, 2])},
-        ])] + [self.write('hasselblad.dng', make_dng(fields={hasselblad: hasselblad_pattern},
-                                                     following={254: (LONG, [1]), planes: (BYTE, [0, 1, 2])}))]
+        ])]
+        # Plane colours that lie past the end, after a pattern whose last code names none of those before: LibRaw
+        # reads none of them and keeps those that it had.
+        past_end = make_dng(fields={pattern: (BYTE, [3, 4, 5, 1, 3, 4, 5, 0]), planes: (BYTE, [5, 3, 4, 1, 0])})
+        refused.append(self.write('past-end.dng', with_field(past_end, planes, len(past_end) + 64)))
+        # A preview's directory first, with the sensor's data and a Hasselblad directory, then the sensor's.
+        sensor = dict(main_directory(64, 48), **{273: (LONG, [8]), 278: (LONG, [48]), 279: (LONG, [64 * 48 * 2])})
+        del sensor[pattern]
+        refused.append(self.write('hasselblad.dng', make_dng(fields={254: (LONG, [1]), hasselblad: hasselblad_pattern},
+                                                             following=dict(sensor, **{planes: (BYTE, [0, 1, 2])}))))
         kept = [self.write('kept%d.dng' % number, make_dng(fields=fields, following=following))
                 for number, (fields, following) in enumerate([
                     ({pattern: (BYTE, [0, 1, 3, 2]), planes: (BYTE, [0, 1, 2])}, None),
@@ -302,11 +312,23 @@ class Pixels(TestCase):
                     ({hasselblad: hasselblad_pattern}, {254: (LONG, [1]), pattern: (BYTE, [0, 1, 1, 2]),
                                                          planes: (BYTE, [0, 1, 2])}),
                 ])]
+        as_sound = [self.write('as-sound%d.dng' % number, make_dng(fields=fields, following=following))
+                    for number, (fields, following) in enumerate([
+                        # Read against the plane colours 0 to 3 first: cyan names none of them.
+                        ({pattern: (BYTE, [0, 1, 1, 3]), planes: (BYTE, [0, 1, 3])}, None),
+                        ({pattern: (BYTE, [0, 6, 6, 2]), planes: (BYTE, [0, 6, 2])}, None),
+                        ({pattern: (BYTE, [0, 1, 1, 5]), kodak: (BYTE, [0, 1, 1, 2])}, None),
+                        (None, {254: (LONG, [1]), planes: (BYTE, [0, 1, 2])}),
+                        (None, {254: (LONG, [1]), pattern: (BYTE, [0, 1, 1, 7])}),
+                        ({hasselblad: hasselblad_pattern}, {254: (LONG, [1]), planes: (BYTE, [0, 1, 2])}),
+                    ])]
+        sound = [hashlib.md5(develop_by(road, self.write('sound.dng', make_dng()))[2]).hexdigest()
+                 for _, road in RAW_ROADS]
         set_option, perturb = ctypes.CDLL(None).mallopt, -6
         self.addCleanup(set_option, perturb, 0)
 
         developed_cut = None
-        for path in paths + refused + kept:
+        for path in paths + refused + kept + as_sound:
             digests = []
             for name, road in RAW_ROADS:
                 pictures = []
@@ -324,10 +346,69 @@ class Pixels(TestCase):
                 for _, road in RAW_ROADS:
                     print hashlib.md5(develop_by(road, %r)[2] or '').hexdigest()''' % path)
             self.assertEqual(out.split(), digests, path)
+            if path in as_sound:
+                self.assertEqual(digests, sound, path)
         # The cut file develops the tile that it holds.
         rows = [developed_cut[2][y * 64 * 4:(y + 1) * 64 * 4] for y in range(48)]
         self.assertEqual(len(set(rows[:20])), 20)
         self.assertEqual(len(set(rows[-12:])), 1)
+
+    def test_a_dimension_of_6_by_6_after_plane_colours_without_a_pattern_makes_the_filters_anew(self):
+        # In a directory out of order, the plane colours make filters of what LibRaw has not written, and the
+        # dimension then makes them those of a 6 x 6 pattern, whose codes it has not read and keeps at 0. It gives
+        # on every road what a DNG of such a pattern of zeros gives, whatever the heap held.
+        planes, pattern, dimension = 50710, 33422, 33421
+        data = make_dng(fields={pattern: None, dimension: (SHORT, [6, 6]), planes: (BYTE, [0, 1, 2])})
+        start = struct.unpack('<I', data[4:8])[0]
+        at = {struct.unpack('<H', data[start + 2 + 12 * entry:start + 4 + 12 * entry])[0]: start + 2 + 12 * entry
+              for entry in range(struct.unpack('<H', data[start:start + 2])[0])}
+        first, second = sorted([at[dimension], at[planes]])
+        data = data[:first] + data[second:second + 12] + data[first + 12:second] + data[first:first + 12] + data[second + 12:]
+        path = self.write('out-of-order.dng', data)
+        zeros = self.write('zeros.dng', make_dng(fields={dimension: (SHORT, [6, 6]), pattern: (BYTE, [0] * 36)}))
+        set_option, perturb = ctypes.CDLL(None).mallopt, -6
+        self.addCleanup(set_option, perturb, 0)
+        for name, road in RAW_ROADS:
+            expected = develop_by(road, zeros)
+            for fill in 0x00, 0x55, 0xaa:
+                set_option(perturb, fill)
+                self.assertEqual(develop_by(road, path), expected, name)
+        self.assertIsNotNone(develop_by(RAW_ROADS[-1][1], path)[2])
+
+    def test_colour_matrices_that_libraw_completes_from_its_stack_give_one_picture(self):
+        # LibRaw reads the rows of the colour matrix that a file does not give from its stack: the fourth of four
+        # plane colours and a matrix of three, and all of a matrix of eight values, which it does not read. Each road,
+        # after the stack below the caller has been filled with another byte, here and on a thread of a small stack,
+        # which develops on a kept stack, and in a process of its own; the whole picture is the same on both roads
+        # that develop it.
+        values = [3241, -1537, -499, -969, 1876, 42, 56, -204]
+        paths = [self.write('four.dng', make_dng(fields={50710: (BYTE, [0, 1, 2, 3])})),
+                 self.write('eight.dng', make_dng(fields={50721: (SRATIONAL, [v for t in values for v in (t, 1000)])}))]
+        script = '''if True:
+            import hashlib, threading
+            from test_codec_server import RAW_ROADS, develop_by
+            import peer
+            def develop(path, fill, size, answers):
+                for _, road in RAW_ROADS:
+                    peer.fill_stack(fill, size)
+                    answers.append(hashlib.md5(develop_by(road, path)[2] or '').hexdigest())
+            for path in %r:
+                answers = []
+                for fill in 0x00, 0x55, 0xaa, 0xff:
+                    develop(path, fill, 2 << 20, answers)
+                    threading.stack_size(256 << 10)
+                    thread = threading.Thread(target=develop, args=(path, fill ^ 0x0f, 128 << 10, answers))
+                    thread.start()
+                    thread.join()
+                print ' '.join(answers)''' % paths
+        first, _ = self.run_python(script)
+        second, _ = self.run_python(script)
+        for path, line in zip(paths, first.splitlines()):
+            digests = line.split()
+            self.assertEqual(digests, digests[:len(RAW_ROADS)] * 8, path)
+            self.assertEqual(digests[0], digests[1], path)
+            self.assertNotIn(hashlib.md5('').hexdigest(), digests, path)
+        self.assertEqual(second, first)
 
     def test_the_raw_loads_take_what_the_server_reads(self):
         raw, png = self.write('a.dng', make_dng()), self.write('a.png', encode(Picture.gradient(8, 8), 'PNG'))
