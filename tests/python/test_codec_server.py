@@ -264,8 +264,9 @@ class Pixels(TestCase):
         # pattern that name no plane colour (over 31, or up to 31 and not counted), also in a Kodak pattern, under a
         # dimension of 6 x 6 and beyond 4 codes; in a file that it takes for a Panasonic one, whose directories it
         # does not number; of plane colours that it cannot read; and in the directory of the sensor after a
-        # Hasselblad directory with a pattern, which it reads under the same number. Those files are refused. Of the kept ones, two name again colours that an
-        # earlier field of their directory has named, and one has a pattern in the Hasselblad directory and the next.
+        # Hasselblad directory with a pattern, which it reads under the same number. Those files are refused. Of the
+        # kept ones, two name again colours that an earlier field of their directory has named, and one has a pattern
+        # in the Hasselblad directory and the next.
         # The rest make filters of what LibRaw has not written on the way, which a later field of the directory makes
         # anew, of the plane colours that it has read by then, or in a preview's directory, whose pattern LibRaw does
         # not take, and they develop as the sound file does. Each road, as the heap fills what it hands out with
@@ -363,7 +364,8 @@ class Pixels(TestCase):
         at = {struct.unpack('<H', data[start + 2 + 12 * entry:start + 4 + 12 * entry])[0]: start + 2 + 12 * entry
               for entry in range(struct.unpack('<H', data[start:start + 2])[0])}
         first, second = sorted([at[dimension], at[planes]])
-        data = data[:first] + data[second:second + 12] + data[first + 12:second] + data[first:first + 12] + data[second + 12:]
+        data = (data[:first] + data[second:second + 12] + data[first + 12:second] + data[first:first + 12] +
+                data[second + 12:])
         path = self.write('out-of-order.dng', data)
         zeros = self.write('zeros.dng', make_dng(fields={dimension: (SHORT, [6, 6]), pattern: (BYTE, [0] * 36)}))
         set_option, perturb = ctypes.CDLL(None).mallopt, -6
