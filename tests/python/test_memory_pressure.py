@@ -560,9 +560,9 @@ def xmp_pictures():
 
 def xmp_after_a_failed_start(folder):
     """Runs under the preload library. Reads a DNG without XMP, which loads the codec server and its libraries and
-    leaves the toolkit alone, then forks a child for each allocation k of the JPEG's read, 32 at a time. Each child tells
-    "read" once its first read has come back, then "with XMP" or "without XMP" of the DNG's metadata, and ends itself
-    by an alarm if it hangs. Writes repr([(k, what the child told, its exit status)])."""
+    leaves the toolkit alone, then forks a child for each allocation k of the JPEG's read, 32 at a time. Each child
+    tells "read" once its first read has come back, then "with XMP" or "without XMP" of the DNG's metadata, and ends
+    itself by an alarm if it hangs. Writes repr([(k, what the child told, its exit status)])."""
     library = ctypes.CDLL(None)
     arm, disarm, count = library.qzfaults_arm, library.qzfaults_disarm, library.qzfaults_count
     arm.argtypes, arm.restype = [ctypes.c_long, ctypes.c_long, ctypes.c_int], None
