@@ -194,6 +194,46 @@ class ForkedChildren(TestCase):
         self.assertEqual(answers.pop('loaded', 0), 12, answers)
         self.assertEqual(answers.keys(), ['answered'], answers)
 
+    def test_a_child_forked_while_libcurl_starts_again_after_the_host_cleaned_it_up_loads_from_the_web(self):
+        # A host that uses libcurl itself may clean it up, and the next web load starts it again. That start opens the
+        # TLS key log that the environment names, here a named pipe, and waits for a reader; the main thread forks
+        # meanwhile. The reader, a process of its own started beforehand, opens the pipe a tenth of a second after the
+        # fork has begun, so that a fork that waits for the start does not wait for ever.
+        server = WebServer(self, encode(Picture.gradient(16, 8), 'PNG'))
+        answers = self.answers('''
+    import ctypes, glob, subprocess, time
+
+    def web():
+        photo = qz.new_PyBitmap()
+        try:
+            return qz.PyBitmap_LoadFromURL(photo, %r, True)
+        finally:
+            qz.delete_PyBitmap(photo)
+
+    def waiting_for_the_reader():
+        return any(open(task + '/wchan').read() == 'wait_for_partner' for task in glob.glob('/proc/self/task/*'))
+
+    first = web()
+    ctypes.CDLL('libcurl.so.4').curl_global_cleanup()
+    keys = %r
+    os.mkfifo(keys)
+    os.environ['SSLKEYLOGFILE'] = keys
+    reader = subprocess.Popen(['sh', '-c', 'read go && sleep 0.1 && : <>"$0"', keys], stdin=subprocess.PIPE)
+    loaded = []
+    thread = threading.Thread(target=lambda: loaded.append(web()))
+    thread.start()
+    deadline = time.time() + 10
+    while not waiting_for_the_reader() and time.time() < deadline:
+        time.sleep(0.001)
+    waited = waiting_for_the_reader()
+    reader.stdin.write('go\\n')
+    reader.stdin.flush()
+    forked = fork_child(web, seconds=5)
+    reader.wait()
+    thread.join()
+    print repr((first, waited, loaded, answer(forked)))''' % (server.plain + u'/plain', self.path(u'keys')))
+        self.assertEqual(answers, ('', True, [''], ("''", 0)))
+
     def test_children_forked_while_threads_take_every_road_answer_as_their_parent(self):
         # Three threads of small stacks go round every road, camera RAW by both of its loads among them, while the main
         # thread forks 300 times, a child every millisecond; each child takes every road itself.
