@@ -30,7 +30,6 @@ void AddPictureInfo(primitives::Size size, int channels, MetadataList& list)
     list.AddInteger(CATALOG_FILE_INFO, TAGID_SamplesPerPixel, channels);
 }
 
-/// Appends as much of a segment as the file has.
 /// Whether Exiv2 may start the XMP toolkit as it decodes these bytes, which it does for an XMP packet in the first
 /// directory of a TIFF structure; also where that directory cannot be read here. Judged of the bytes that Exiv2 gets,
 /// which a file that changed between two reads may have made other than what was read before.
@@ -55,6 +54,7 @@ bool MayStartXmpToolkit(std::span<const BYTE> bytes)
     return false;
 }
 
+/// Appends as much of a segment as the file has.
 void AppendSegment(const Input& file, const JpegSegment& segment, Bytes& bytes)
 {
     const std::size_t start = bytes.size();

@@ -22,8 +22,8 @@ constexpr std::size_t kMaxHeaderBytes = 256 << 10;
 
 constinit platform::ExitGate g_gate;
 
-/// Held while libcurl starts, which starts the TLS library: a fork waits for it, so that no child finds either half
-/// started, or finds a static's guard held for ever.
+/// Held while libcurl starts, which starts the TLS library, and around each easy handle's making: a fork waits for it,
+/// so that no child finds either half started, or finds a static's guard or the library's spinlock held for ever.
 constinit platform::ForkSafeMutex g_starting{platform::ForkOrder::AcrossLibraryCalls};
 constinit bool g_started = false;
 constinit bool g_startFailed = false;
@@ -86,8 +86,14 @@ Transfer::Transfer(const TransferPlan& plan) : m_sendTimeout(plan.sendTimeout), 
     const platform::ExitGate::Pass pass(g_gate);
     Require(pass && StartLibrary(), ERROR_INTERNET_INTERNAL_ERROR);
     try {
-        m_multi = curl_multi_init();
-        m_easy = curl_easy_init();
+        {
+            // Both make an easy handle (the multi handle one of its own, for closing connections), which looks under
+            // a spinlock of the library's whether it has started, and starts it there if a host that uses libcurl too
+            // has cleaned it up since: a fork waits for that as for the start.
+            const std::lock_guard lock(g_starting);
+            m_multi = curl_multi_init();
+            m_easy = curl_easy_init();
+        }
         Require(m_multi && m_easy, ERROR_NOT_ENOUGH_MEMORY);
         Configure(plan);
         Require(curl_multi_add_handle(m_multi, m_easy) == CURLM_OK, ERROR_INTERNET_INTERNAL_ERROR);

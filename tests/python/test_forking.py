@@ -7,7 +7,7 @@ import os
 import unittest
 
 import peer
-from support import SANITIZED, TestCase
+from support import SANITIZED, Picture, TestCase, WebServer, encode
 
 FUZZ_CASES = os.path.join(os.path.dirname(os.path.abspath(__file__)), u'..', 'fuzz', 'cases')
 CASES = os.path.join(FUZZ_CASES, u'codec')
@@ -152,6 +152,87 @@ class ForkedChildren(TestCase):
             outcomes['answered' if status == 0 and ast.literal_eval(text) == expected else 'hung or wrong'] += 1
     print repr(dict(outcomes))''' % (first_calls, DNG))
         self.assertEqual(answers, {'answered': 1800})
+
+    def test_children_forked_while_a_thread_makes_the_first_web_load_load_from_the_web(self):
+        # In each of many fresh interpreters a thread makes the process's first web load, which starts libcurl and the
+        # TLS library under it, while the main thread forks child after child until the load has returned, 30 at most;
+        # each child loads the address itself.
+        address = WebServer(self, encode(Picture.gradient(16, 8), 'PNG')).plain + u'/plain'
+        first_load = PROLOGUE + '''
+    import sys
+    sys.setcheckinterval(1)
+
+    def web():
+        photo = qz.new_PyBitmap()
+        try:
+            failure = qz.PyBitmap_LoadFromURL(photo, %r, True)
+            return failure, failure == '' and hashlib.sha1(repr(qz.PyBitmap_Decode(photo, 0, 0))).hexdigest()
+        finally:
+            qz.delete_PyBitmap(photo)
+
+    thread = threading.Thread(target=web)
+    thread.start()
+    children = []
+    while thread.is_alive() and len(children) < 30:
+        children.append(fork_child(web, seconds=10))
+    thread.join()
+    print repr((web(), [answer(child) for child in children]))''' % address
+        answers = self.answers('''
+    import ast, collections, subprocess, sys
+    from multiprocessing.pool import ThreadPool
+
+    def interpreter(_):
+        return subprocess.Popen([sys.executable, '-c', %r], stdout=subprocess.PIPE).communicate()[0]
+
+    outcomes = collections.Counter()
+    for out in ThreadPool(12).map(interpreter, range(12)):
+        expected, children = ast.literal_eval(out.strip().splitlines()[-1])
+        outcomes['loaded' if expected[0] == '' else 'the parent did not load'] += 1
+        for text, status in children:
+            outcomes['answered' if status == 0 and ast.literal_eval(text) == expected else 'hung or wrong'] += 1
+    print repr(dict(outcomes))''' % first_load)
+        self.assertEqual(answers.pop('loaded', 0), 12, answers)
+        self.assertEqual(answers.keys(), ['answered'], answers)
+
+    def test_a_child_forked_while_libcurl_starts_again_after_the_host_cleaned_it_up_loads_from_the_web(self):
+        # A host that uses libcurl itself may clean it up, and the next web load starts it again. That start opens the
+        # TLS key log that the environment names, here a named pipe, and waits for a reader; the main thread forks
+        # meanwhile. The reader, a process of its own started beforehand, opens the pipe a tenth of a second after the
+        # fork has begun, so that a fork that waits for the start does not wait for ever.
+        server = WebServer(self, encode(Picture.gradient(16, 8), 'PNG'))
+        answers = self.answers('''
+    import ctypes, glob, subprocess, time
+
+    def web():
+        photo = qz.new_PyBitmap()
+        try:
+            return qz.PyBitmap_LoadFromURL(photo, %r, True)
+        finally:
+            qz.delete_PyBitmap(photo)
+
+    def waiting_for_the_reader():
+        return any(open(task + '/wchan').read() == 'wait_for_partner' for task in glob.glob('/proc/self/task/*'))
+
+    first = web()
+    ctypes.CDLL('libcurl.so.4').curl_global_cleanup()
+    keys = %r
+    os.mkfifo(keys)
+    os.environ['SSLKEYLOGFILE'] = keys
+    reader = subprocess.Popen(['sh', '-c', 'read go && sleep 0.1 && : <>"$0"', keys], stdin=subprocess.PIPE)
+    loaded = []
+    thread = threading.Thread(target=lambda: loaded.append(web()))
+    thread.start()
+    deadline = time.time() + 10
+    while not waiting_for_the_reader() and time.time() < deadline:
+        time.sleep(0.001)
+    waited = waiting_for_the_reader()
+    reader.stdin.write('go\\n')
+    reader.stdin.flush()
+    forked = fork_child(web, seconds=5)
+    reader.wait()
+    thread.join()
+    print repr((first, waited, loaded, answer(forked)))''' % (server.plain + u'/plain', self.path(u'keys')))
+        self.assertEqual(answers, ('', True, [''], ("''", 0)))
 
     def test_children_forked_while_threads_take_every_road_answer_as_their_parent(self):
         # Three threads of small stacks go round every road, camera RAW by both of its loads among them, while the main

@@ -6,18 +6,20 @@ and is armed just around it; a cold one is armed from its environment, at the sa
 its first: it loads the codec server, and later calls must live with what that left. The sanitizers own malloc and
 reserve terabytes of address space, so under them these tests are skipped.
 """
+import collections
 import ctypes
 import hashlib
 import multiprocessing.pool
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 
-from dng import LONG, SHORT, directory, make_dng, make_kodak_dc20
+from dng import BYTE, LONG, SHORT, directory, make_dng, make_kodak_dc20
 from fixtures import jps, mpo, tiff
 from support import DIST, SANITIZED, TESTS, Picture, encode, pillow
 from test_small_stacks import planes
@@ -534,6 +536,113 @@ class AllocationFailures(InChildren):
             elif out[-1].split(' ', 1)[1] != self.expected[road]:
                 problems.append('%s: answered %s' % (where, out[-1].split(' ', 1)[1]))
         self.assertFalse(problems, '\n'.join(problems))
+
+
+# The XMP toolkit after its start ran out of memory: a process reads a JPEG's XMP packet, the first XMP of the process,
+# with allocations failing from the k-th on, and then the metadata of a DNG whose first directory holds XMP, which Exiv2
+# reads with the toolkit.
+
+XMP_PACKET = ("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+              "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+              "xmlns:xmp='http://ns.adobe.com/xap/1.0/'><xmp:Rating>3</xmp:Rating></rdf:Description></rdf:RDF>"
+              "</x:xmpmeta><?xpacket end='w'?>")
+
+
+def xmp_pictures():
+    jpeg = encode(Picture.gradient(32, 24), 'JPEG')
+    segment = 'http://ns.adobe.com/xap/1.0/\0' + XMP_PACKET
+    return {
+        'xmp.jpg': jpeg[:2] + struct.pack('>HH', 0xFFE1, len(segment) + 2) + segment + jpeg[2:],
+        'xmp.dng': make_dng(fields={700: (BYTE, XMP_PACKET)}),
+        'plain.dng': make_dng(),
+    }
+
+
+def xmp_after_a_failed_start(folder):
+    """Runs under the preload library. Reads a DNG without XMP, which loads the codec server and its libraries and
+    leaves the toolkit alone, then forks a child for each allocation k of the JPEG's read, 32 at a time. Each child
+    tells "read" once its first read has come back, then "with XMP" or "without XMP" of the DNG's metadata, and ends
+    itself by an alarm if it hangs. Writes repr([(k, what the child told, its exit status)])."""
+    library = ctypes.CDLL(None)
+    arm, disarm, count = library.qzfaults_arm, library.qzfaults_disarm, library.qzfaults_count
+    arm.argtypes, arm.restype = [ctypes.c_long, ctypes.c_long, ctypes.c_int], None
+    count.restype = ctypes.c_long
+    ctypes.CDLL('libstdc++.so.6').__cxa_get_globals()
+    import _QZImage as qz
+    jpeg, dng, plain = [os.path.join(unicode(folder), name) for name in (u'xmp.jpg', u'xmp.dng', u'plain.dng')]
+
+    def metadata(path):
+        photo = qz.new_PyBitmap()
+        try:
+            return qz.PyBitmap_Load(photo, path) == 1 and qz.PyBitmap_GetMetaData(photo)
+        except MemoryError:
+            return None
+        finally:
+            qz.delete_PyBitmap(photo)
+
+    def fork(work, k):
+        reading, writing = os.pipe()
+        pid = os.fork()
+        if pid == 0:
+            signal.alarm(2)
+            os.close(reading)
+            work(k, lambda text: os.write(writing, text + ','))
+            os._exit(0)
+        os.close(writing)
+        return k, pid, reading
+
+    def told(k, pid, reading):
+        text = ''.join(iter(lambda: os.read(reading, 1 << 16), ''))
+        os.close(reading)
+        return k, text, os.waitpid(pid, 0)[1]
+
+    def first_read(k, tell):
+        arm(k, 0, 0)
+        metadata(jpeg)
+        if not k:
+            tell(str(count()))
+        disarm()
+        tell('read')
+        found = metadata(dng) or {}
+        tell('with XMP' if found.get('XmpRating') == u'3' else 'without XMP' if found else 'failed')
+
+    assert metadata(plain)
+    calls = int(told(*fork(first_read, 0))[1].split(',')[0])
+    results, children = [], collections.deque()
+    for k in range(1, calls + 1):
+        children.append(fork(first_read, k))
+        if len(children) == 32:
+            results.append(told(*children.popleft()))
+    results += [told(*child) for child in children]
+    sys.stdout.write(repr(results) + '\n')
+
+
+@unittest.skipIf(SANITIZED, 'the sanitizers own malloc')
+class XmpToolkitShortOfMemory(unittest.TestCase):
+    longMessage = True
+
+    def test_a_dng_with_xmp_is_read_without_it_once_the_start_of_the_toolkit_has_failed(self):
+        folder = tempfile.mkdtemp(prefix='qzimage-')
+        self.addCleanup(shutil.rmtree, folder)
+        for name, data in xmp_pictures().items():
+            with open(os.path.join(folder, name), 'wb') as stream:
+                stream.write(data)
+        env = dict(os.environ, LD_PRELOAD=FAULTS, PYTHONPATH=':'.join([os.environ.get('PYTHONPATH', DIST), TESTS]),
+                   PYTHONDONTWRITEBYTECODE='1')
+        process = subprocess.Popen([sys.executable, '-c', 'import test_memory_pressure as t, sys; '
+                                    't.xmp_after_a_failed_start(sys.argv[1])', folder], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, env=env, cwd=folder)
+        out, err = process.communicate()
+        self.assertEqual(process.returncode, 0, err[-2000:])
+        results = eval(out.splitlines()[-1])
+        # A first read that runs out of memory may wait for ever inside the toolkit, as a host's thread would: what is
+        # asked is that the process goes on once it has come back, with the DNG's XMP where the toolkit started.
+        deaths = [(k, text, status) for k, text, status in results
+                  if os.WIFSIGNALED(status) and os.WTERMSIG(status) != signal.SIGALRM]
+        after = collections.Counter((text[len('read,'):], status) for _, text, status in results
+                                    if text.startswith('read,'))
+        self.assertEqual(deaths, [], sorted(set(line[:300] for line in err.splitlines() if 'qzfaults: signal' in line)))
+        self.assertEqual(sorted(after), [('with XMP,', 0), ('without XMP,', 0)], after)
 
 
 # Address-space limits: each picture is loaded, decoded and thumbnailed in a child that sets its limit before it imports
