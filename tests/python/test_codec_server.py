@@ -266,7 +266,10 @@ class Pixels(TestCase):
         # does not number; of plane colours that it cannot read; and in the directory of the sensor after a
         # Hasselblad directory with a pattern, which it reads under the same number. Those files are refused. Of the
         # kept ones, two name again colours that an earlier field of their directory has named, and one has a pattern
-        # in the Hasselblad directory and the next.
+        # in the Hasselblad directory and the next. The last has a pattern of a code that names no plane colour and
+        # whose filters, of what LibRaw has not written, are those of a 6 x 6 pattern as the stack is cleared; the
+        # plane colours after it, which name that code, make them anew only where LibRaw is not left to take them for
+        # such, and it develops as the same pattern of written colours does.
         # The rest make filters of what LibRaw has not written on the way, which a later field of the directory makes
         # anew, of the plane colours that it has read by then, or in a preview's directory, whose pattern LibRaw does
         # not take, and they develop as the sound file does. Each road, as the heap fills what it hands out with
@@ -312,7 +315,10 @@ class Pixels(TestCase):
                     ({planes: (BYTE, [0, 1, 3])}, None),
                     ({hasselblad: hasselblad_pattern}, {254: (LONG, [1]), pattern: (BYTE, [0, 1, 1, 2]),
                                                          planes: (BYTE, [0, 1, 2])}),
+                    ({pattern: (BYTE, [1, 2] + [0] * 13 + [5]), planes: (BYTE, [0, 1, 2, 5])}, None),
                 ])]
+        written = self.write('written.dng', make_dng(fields={pattern: (BYTE, [1, 2] + [0] * 13 + [3]),
+                                                             planes: (BYTE, [0, 1, 2, 3])}))
         as_sound = [self.write('as-sound%d.dng' % number, make_dng(fields=fields, following=following))
                     for number, (fields, following) in enumerate([
                         # Read against the plane colours 0 to 3 first: cyan names none of them.
@@ -349,6 +355,9 @@ class Pixels(TestCase):
             self.assertEqual(out.split(), digests, path)
             if path in as_sound:
                 self.assertEqual(digests, sound, path)
+            if path == kept[-1]:
+                self.assertEqual(digests, [hashlib.md5(develop_by(road, written)[2]).hexdigest()
+                                           for _, road in RAW_ROADS])
         # The cut file develops the tile that it holds.
         rows = [developed_cut[2][y * 64 * 4:(y + 1) * 64 * 4] for y in range(48)]
         self.assertEqual(len(set(rows[:20])), 20)
